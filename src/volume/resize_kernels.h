@@ -19,10 +19,11 @@
 // every tap is clamped into the source, and the driver's inner extent is max(0, W - low - high)
 // (which is then 0).
 //
-// Border buffers: a middle plane's border values are computed and blended line by line through
-// the q4_ownpr_BorderPlane* routines, which need scratch areas of at least max(W, H) values each
-// (the layout's border buffers give 4 (W + H) or 32 (W + H)); the whole-plane forms
-// q4_ownpr_CalcBorder* / q4_ownpr_DepBorder* need room for the whole border.
+// Border buffers: a middle plane's border values are computed and blended one destination row at
+// a time through the q4_ownpr_BorderPlane* routines, whose scratch areas need W values each
+// (linear) or 5 W floats each (cubic); the layout's border buffers give 4 (W + H) and
+// 32 (W + H). The whole-plane forms q4_ownpr_CalcBorder* / q4_ownpr_DepBorder* need room for the
+// whole border.
 //
 // Requests from the driver author go right below, one line each, beginning
 // "// REQUEST (resize drivers):".
@@ -187,8 +188,8 @@ void q4_ownpr_DepBorder32plL(float* dst, ptrdiff_t dstStep, int W, int H, float 
                              int right);
 
 // Border pixels of one middle destination plane from source planes f (srcLo) and f + 1 (srcHi),
-// computed and blended line by line through scratch0/scratch1 (`room` values each, at least
-// max(W, H)); bit-identical to CalcBorder of both planes followed by DepBorder.
+// computed and blended row by row through scratch0/scratch1 (`room` values each, at least W);
+// bit-identical to CalcBorder of both planes followed by DepBorder. srcLo may equal srcHi.
 void q4_ownpr_BorderPlane8plL(uint8_t* dst, ptrdiff_t dstStep, int W, int H, int wz,
                               const uint8_t* srcLo, const uint8_t* srcHi, ptrdiff_t srcStep,
                               int srcW, int srcH, const int* rowIdx, const int* colIdx,
@@ -241,8 +242,8 @@ void q4_ownpr_DepBorder32plC(float* dst, ptrdiff_t dstStep, int W, int H,
                              int endX, int lowY, int highY, int lowX, int highX);
 
 // Border pixels of one destination plane from its four tap planes src[0..3] (clamped, may
-// repeat: a repeated plane is computed once), line by line through scratch[0..3] (`room` values
-// each, at least max(W, H)); bit-identical to CalcBorder of the planes followed by DepBorder.
+// repeat: a repeated plane is computed once), row by row through scratch[0..3] (`room` floats
+// each, at least 5 W); bit-identical to CalcBorder of the planes followed by DepBorder.
 void q4_ownpr_BorderPlane8plC(uint8_t* dst, ptrdiff_t dstStep, int W, int H,
                               const ownCubicWeights* wz, const uint8_t* const src[4],
                               ptrdiff_t srcStep, int srcW, int srcH, const int* rowIdx,
