@@ -1,0 +1,339 @@
+// Volume filter front end: argument checks, buffer size, definition of the result and the
+// plane split across threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <climits>
+#include <vector>
+
+#include "core_hooks.h"
+#include "guard.h"
+#include "test_filter_fixture.h"
+#include "volume/filter.h"
+
+namespace {
+
+using filter_test::Dest;
+using filter_test::Shape;
+using filter_test::Source;
+
+ZvqrVolumeSize vs(int w, int h, int d) { return {w, h, d}; }
+
+int bufSize(ZvqrVolumeSize dst, ZvqrVolumeSize k) {
+  int size = -1;
+  EXPECT_EQ(q4_zvqrFilterGetBufSize(dst, k, 1, &size), zvqStatusOk);
+  return size;
+}
+
+// ---- buffer size ----
+
+TEST(FilterGetBufSize, ChecksInOrder) {
+  zt::ScopedThreads threads(1);
+  struct Case {
+    bool nullSize;
+    ZvqrVolumeSize dst, k;
+    int channels;
+    ZvqStatusCode want;
+  } cases[] = {
+      {true, vs(0, 0, 0), vs(0, 0, 0), 3, zvqStatusNullPointer},
+      {false, vs(0, 4, 4), vs(3, 3, 3), 3, zvqStatusBadSize},
+      {false, vs(4, -1, 4), vs(3, 3, 3), 1, zvqStatusBadSize},
+      {false, vs(4, 4, 0), vs(3, 3, 3), 1, zvqStatusBadSize},
+      {false, vs(4, 4, 4), vs(0, 3, 3), 3, zvqStatusBadSize},
+      {false, vs(4, 4, 4), vs(3, -2, 3), 3, zvqStatusBadSize},
+      {false, vs(4, 4, 4), vs(3, 3, 0), 0, zvqStatusBadSize},
+      {false, vs(4, 4, 4), vs(3, 3, 3), 3, zvqStatusBadChannelCount},
+      {false, vs(4, 4, 4), vs(3, 3, 3), 0, zvqStatusBadChannelCount},
+      {false, vs(4, 4, 4), vs(3, 3, 3), -1, zvqStatusBadChannelCount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dst " << c.dst.width << "x" << c.dst.height << "x"
+                                    << c.dst.depth << " kernel " << c.k.width << "x"
+                                    << c.k.height << "x" << c.k.depth << " ch " << c.channels);
+    int size = 12345;
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(c.dst, c.k, c.channels, c.nullSize ? nullptr : &size), c.want);
+    EXPECT_EQ(size, 12345);
+  }
+}
+
+TEST(FilterGetBufSize, ShareTimesThreadCount) {
+  struct Case {
+    ZvqrVolumeSize dst, k;
+    int threads, want;
+  } cases[] = {
+      {vs(100, 1, 1), vs(3, 3, 3), 1, 1088},  // 576 + 448 + 64
+      {vs(16, 9, 2), vs(5, 5, 5), 1, 2528},   // 2400 + 64 + 64
+      {vs(100, 7, 7), vs(3, 3, 3), 3, 3 * 1088},
+      {vs(1, 1, 1), vs(1, 1, 1), 1, 32 + 64 + 64},
+      {vs(17, 1, 1), vs(2, 4, 3), 8, 8 * (32 * 12 + 128 + 64)},
+  };
+  for (const Case& c : cases) {
+    zt::ScopedThreads threads(c.threads);
+    int size = -1;
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(c.dst, c.k, 1, &size), zvqStatusOk);
+    EXPECT_EQ(size, c.want) << c.dst.width << " wide, " << c.threads << " threads";
+  }
+}
+
+// Sizes are formed in 64 bits: a team total beyond INT32_MAX is refused, not wrapped.
+TEST(FilterGetBufSize, RefusesSizesBeyondInt32) {
+  {
+    zt::ScopedThreads threads(1);
+    int size = 7;
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(4, 4, 4), vs(2048, 2048, 32), 1, &size), zvqStatusBadSize);
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(INT_MAX, 1, 1), vs(1, 1, 1), 1, &size), zvqStatusBadSize);
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(4, 4, 4), vs(INT_MAX, INT_MAX, INT_MAX), 1, &size),
+              zvqStatusBadSize);
+    EXPECT_EQ(size, 7);
+    // A share just below INT32_MAX still fits.
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(536870848, 1, 1), vs(1, 1, 1), 1, &size), zvqStatusOk);
+    EXPECT_EQ(size, 536870848 * 4 + 32 + 64);
+  }
+  {
+    zt::ScopedThreads threads(8);
+    int size = 7;
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(1 << 26, 1, 1), vs(3, 3, 3), 1, &size), zvqStatusBadSize);
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(1 << 25, 1, 1), vs(3, 3, 3), 1, &size), zvqStatusOk);
+    EXPECT_EQ(size, 8 * ((1 << 27) + 576 + 64));
+  }
+}
+
+// ---- argument checks ----
+
+TEST(FilterChecks, FirstFailingTestWinsAndNothingIsWritten) {
+  zt::ScopedThreads threads(1);
+  const Shape s{4, 3, 2, 3, 3, 3, {1, 1, 1}};
+  Source src(s, zt::Guard::After);
+  Dest dst(4, 3, 2);
+  std::vector<int> k(27, 1);
+  std::vector<uint8_t> buf(bufSize(vs(4, 3, 2), vs(3, 3, 3)));
+  struct Case {
+    const char* what;
+    bool src, dst, kernel, buffer;
+    ZvqrVolumeSize d, k;
+    int divisor;
+    ZvqStatusCode want;
+  } cases[] = {
+      {"all null, sizes bad", false, false, false, false, vs(0, 0, 0), vs(0, 0, 0), 0,
+       zvqStatusNullPointer},
+      {"dst null", true, false, false, false, vs(0, 3, 2), vs(3, 3, 3), 0, zvqStatusNullPointer},
+      {"kernel null", true, true, false, false, vs(0, 3, 2), vs(3, 3, 3), 0,
+       zvqStatusNullPointer},
+      {"buffer null", true, true, true, false, vs(0, 3, 2), vs(0, 3, 3), 0, zvqStatusNullPointer},
+      {"W 0", true, true, true, true, vs(0, 3, 2), vs(0, 3, 3), 0, zvqStatusBadSize},
+      {"H -1", true, true, true, true, vs(4, -1, 2), vs(3, 3, 3), 1, zvqStatusBadSize},
+      {"D 0", true, true, true, true, vs(4, 3, 0), vs(3, 3, 3), 1, zvqStatusBadSize},
+      {"kW 0", true, true, true, true, vs(4, 3, 2), vs(0, 3, 3), 0, zvqStatusBadSize},
+      {"kH -3", true, true, true, true, vs(4, 3, 2), vs(3, -3, 3), 1, zvqStatusBadSize},
+      {"kD 0", true, true, true, true, vs(4, 3, 2), vs(3, 3, 0), 1, zvqStatusBadSize},
+      {"divisor 0", true, true, true, true, vs(4, 3, 2), vs(3, 3, 3), 0, zvqStatusBadSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(q4_zvqrFilter_16s_C1PV(c.src ? src.planes() : nullptr, src.stepBytes(),
+                                  c.dst ? dst.planes() : nullptr, dst.stepBytes(), c.d,
+                                  c.kernel ? k.data() : nullptr, c.k, s.anchor, c.divisor,
+                                  c.buffer ? buf.data() : nullptr),
+              c.want);
+    EXPECT_TRUE(dst.untouched());
+  }
+}
+
+// ---- definition of the result ----
+
+// Runs one serial call over a source filled by f and returns the destination samples.
+template <class F>
+std::vector<int16_t> runSmall(const Shape& s, const std::vector<int>& k, int divisor, F f) {
+  zt::ScopedThreads threads(1);
+  Source src(s, zt::Guard::After);
+  src.fill(f);
+  Dest dst(s.W, s.H, s.D);
+  std::vector<uint8_t> buf(bufSize(vs(s.W, s.H, s.D), vs(s.kW, s.kH, s.kD)));
+  EXPECT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
+                                vs(s.W, s.H, s.D), k.data(), vs(s.kW, s.kH, s.kD), s.anchor,
+                                divisor, buf.data()),
+            zvqStatusOk);
+  EXPECT_TRUE(dst.onlySamplesWritten());
+  return dst.samples();
+}
+
+// Distinct source values by position, so that any misplaced read shows.
+int16_t code(long x, long y, long z) { return int16_t(100 * z + 10 * y + x + 7); }
+
+TEST(FilterDefinition, AnchorSelectsTheSourceSample) {
+  const int W = 5, H = 3, D = 3;
+  struct Case {
+    ZvqrAnchor anchor;
+    int dx, dy, dz;  // destination (x, y, z) receives source (x + dx, y + dy, z + dz)
+  } cases[] = {
+      {{0, 0, 0}, 0, 0, 0}, {{1, 0, 0}, 1, 0, 0},   {{0, 0, -1}, 0, 0, -1},
+      {{-2, 3, 1}, -2, 3, 1}, {{0, -1, 0}, 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "anchor " << c.anchor.x << "," << c.anchor.y << ","
+                                    << c.anchor.z);
+    const auto out = runSmall({W, H, D, 1, 1, 1, c.anchor}, {1}, 1, code);
+    for (int z = 0; z < D; ++z)
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          ASSERT_EQ(out[(z * H + y) * W + x], code(x + c.dx, y + c.dy, z + c.dz))
+              << x << "," << y << "," << z;
+  }
+}
+
+// The kernel is applied reversed in every direction: tap (i, j, k) meets source
+// (x + ax - i, y + ay - j, z + az - k).
+TEST(FilterDefinition, KernelIsReversed) {
+  {
+    const auto out = runSmall({6, 1, 1, 2, 1, 1, {0, 0, 0}}, {1, 2}, 1, code);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(out[x], code(x, 0, 0) + 2 * code(x - 1, 0, 0));
+  }
+  {
+    const auto out = runSmall({3, 2, 1, 1, 2, 1, {0, 1, 0}}, {1, 3}, 1, code);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(out[y * 3 + x], code(x, y + 1, 0) + 3 * code(x, y, 0));
+  }
+  {
+    const auto out = runSmall({3, 1, 2, 1, 1, 2, {0, 0, 0}}, {1, 5}, 1, code);
+    for (int z = 0; z < 2; ++z)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(out[z * 3 + x], code(x, 0, z) + 5 * code(x, 0, z - 1));
+  }
+}
+
+// ---- threads ----
+
+// Runs one call under `threads` over a buffer of exactly the size function's result.
+std::vector<int16_t> runWithThreads(int threads, const Shape& s, const Source& src,
+                                    const std::vector<int>& k, int divisor) {
+  zt::ScopedThreads scoped(threads);
+  int size = 0;
+  EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(s.W, s.H, s.D), vs(s.kW, s.kH, s.kD), 1, &size),
+            zvqStatusOk);
+  zt::Guarded<uint8_t> buf(size);
+  Dest dst(s.W, s.H, s.D);
+  EXPECT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
+                                vs(s.W, s.H, s.D), k.data(), vs(s.kW, s.kH, s.kD), s.anchor,
+                                divisor, buf.data()),
+            zvqStatusOk);
+  EXPECT_TRUE(dst.onlySamplesWritten());
+  return dst.samples();
+}
+
+TEST(FilterThreads, TeamsMatchTheReference) {
+  std::mt19937 rng(11);
+  struct Kernel {
+    const char* what;
+    int kW, kH, kD;
+    int lo, hi;  // tap range
+  } kernels[] = {
+      {"3x3x3 fast", 3, 3, 3, -50, 60},
+      {"5x5x5 fast", 5, 5, 5, -20, 30},
+      {"4x3x3 general fast", 4, 3, 3, -40, 40},
+      {"3x3x3 single precision", 3, 3, 3, 30000, 40000},
+      {"3x3x1 64-bit", 3, 3, 1, -100, 100},
+  };
+  const Shape shapes[] = {{16, 16, 16, 0, 0, 0, {1, 1, 1}},
+                          {17, 16, 17, 0, 0, 0, {0, 2, 1}},
+                          {16, 17, 33, 0, 0, 0, {2, 0, 3}}};
+  for (const Kernel& kn : kernels)
+    for (Shape s : shapes) {
+      s.kW = kn.kW, s.kH = kn.kH, s.kD = kn.kD;
+      SCOPED_TRACE(testing::Message() << kn.what << ", depth " << s.D);
+      std::vector<int> k(size_t(s.kW) * s.kH * s.kD);
+      std::uniform_int_distribution<int> taps(kn.lo, kn.hi);
+      for (int& t : k) t = taps(rng);
+      Source src(s, zt::Guard::After);
+      src.fillRandom(rng, -3000, 3000);
+      const auto want = ref_filter::filterVolume(filter_test::refArgs(s, src, k, 7));
+      for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(testing::Message() << n << " threads");
+        EXPECT_EQ(filter_test::firstMismatch(want, runWithThreads(n, s, src, k, 7)), -1);
+      }
+    }
+}
+
+// A team smaller than requested (here one thread, inside an outer parallel region with nesting
+// off) still covers every plane, with the whole buffer for its single share.
+TEST(FilterThreads, SmallerTeamThanRequested) {
+  const Shape s{16, 16, 17, 3, 3, 3, {1, 1, 1}};
+  std::mt19937 rng(5);
+  Source src(s, zt::Guard::Before);
+  src.fillRandom(rng, -2000, 2000);
+  std::vector<int> k(27);
+  for (int& t : k) t = int(rng() % 41) - 20;
+  const auto want = ref_filter::filterVolume(filter_test::refArgs(s, src, k, 3));
+  zt::ScopedThreads threads(4);
+  int size = 0;
+  ASSERT_EQ(q4_zvqrFilterGetBufSize(vs(16, 16, 17), vs(3, 3, 3), 1, &size), zvqStatusOk);
+  const int levels = omp_get_max_active_levels();
+  omp_set_max_active_levels(1);
+  std::vector<std::vector<int16_t>> got(2);
+  std::vector<int> status(2, 1);
+#pragma omp parallel num_threads(2)
+  {
+    const int t = omp_get_thread_num();
+    Dest dst(16, 16, 17);
+    std::vector<uint8_t> buf(size);
+    status[t] = q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
+                                    vs(16, 16, 17), k.data(), vs(3, 3, 3), s.anchor, 3,
+                                    buf.data());
+    got[t] = dst.samples();
+  }
+  omp_set_max_active_levels(levels);
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(status[t], zvqStatusOk);
+    EXPECT_EQ(filter_test::firstMismatch(want, got[t]), -1) << "caller thread " << t;
+  }
+}
+
+// Rows narrower than 16 (or planes fewer than 16) run on the calling thread: a buffer of one
+// share is enough whatever the thread count.
+TEST(FilterThreads, SmallVolumesStaySerial) {
+  std::mt19937 rng(9);
+  std::vector<int> k(27);
+  for (int& t : k) t = int(rng() % 21) - 10;
+  const Shape shapes[] = {{15, 16, 16, 3, 3, 3, {1, 1, 1}},
+                          {16, 15, 16, 3, 3, 3, {1, 1, 1}},
+                          {16, 16, 15, 3, 3, 3, {1, 1, 1}}};
+  for (const Shape& s : shapes) {
+    Source src(s, zt::Guard::After);
+    src.fillRandom(rng);
+    int share = 0;
+    {
+      zt::ScopedThreads one(1);
+      ASSERT_EQ(q4_zvqrFilterGetBufSize(vs(s.W, s.H, s.D), vs(3, 3, 3), 1, &share), zvqStatusOk);
+    }
+    zt::ScopedThreads threads(6);
+    zt::Guarded<uint8_t> buf(share);
+    Dest dst(s.W, s.H, s.D);
+    ASSERT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
+                                  vs(s.W, s.H, s.D), k.data(), vs(3, 3, 3), s.anchor, 5,
+                                  buf.data()),
+              zvqStatusOk);
+    EXPECT_EQ(filter_test::firstMismatch(
+                  ref_filter::filterVolume(filter_test::refArgs(s, src, k, 5)), dst.samples()),
+              -1);
+  }
+}
+
+// The threaded path asks the size function; a team total that does not fit int32 fails there
+// and nothing is written (the planes are never reached).
+TEST(FilterThreads, OversizedBufferFailsBeforeWriting) {
+  zt::ScopedThreads threads(8);
+  std::vector<int> k(27, 1);
+  int16_t plane[64] = {};
+  const int16_t* srcPlanes[20];
+  int16_t* dstPlanes[16];
+  for (auto& p : srcPlanes) p = plane + 8;
+  for (auto& p : dstPlanes) p = plane + 8;
+  uint8_t buf[64];
+  EXPECT_EQ(q4_zvqrFilter_16s_C1PV(srcPlanes + 2, 2, dstPlanes, 2, vs(1 << 26, 16, 16), k.data(),
+                                vs(3, 3, 3), {1, 1, 1}, 1, buf),
+            zvqStatusBadSize);
+  for (int16_t v : plane) EXPECT_EQ(v, 0);
+}
+
+}  // namespace
