@@ -94,11 +94,24 @@ void* q4_ownsCopy_8u_Q4(const void* pSrc, void* pDst, int len) {
 }
 
 void* q4_ownsCopy_8u_repQ4(const void* pSrc, void* pDst, int len) {
-  // Fast-string hardware moves whole lines whatever the relative alignment, so one byte move
-  // serves every case.
-  const void* s = pSrc;
-  void* d = pDst;
+  // The fast-string move drops to a twentieth of its speed when the destination lies a few bytes
+  // past the source modulo the page size (its overlap check looks at page offsets only); such
+  // copies take the vector kernel.
+  const uintptr_t ahead = (reinterpret_cast<uintptr_t>(pDst) - reinterpret_cast<uintptr_t>(pSrc)) & 4095;
+  if (ahead != 0 && ahead < 64) return q4_ownsCopy_8u_Q4(pSrc, pDst, len);
+  const auto* s = static_cast<const uint8_t*>(pSrc);
+  auto* d = static_cast<uint8_t*>(pDst);
   size_t n = static_cast<size_t>(len);
+  const size_t mis = reinterpret_cast<uintptr_t>(d) & 63;
+  if (n >= 128 && mis != 0) {  // a vector head brings the destination to a 64-byte boundary
+    const __m256i a = load32(s), b = load32(s + 32);
+    store32(d, a);
+    store32(d + 32, b);
+    s += 64 - mis;
+    d += 64 - mis;
+    n -= 64 - mis;
+  }
+  // One byte move serves every relative alignment: the hardware moves whole lines.
   asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
   return pDst;
 }

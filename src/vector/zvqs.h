@@ -41,7 +41,7 @@ void* q4_ownsZero_8u(void* pDst, int len);
 void* q4_ownsZero_8u_Q4(void* pDst, int len);
 // Copies len bytes with vector loads and stores.
 void* q4_ownsCopy_8u_Q4(const void* pSrc, void* pDst, int len);
-// Copies len bytes with the processor's string move.
+// Copies len bytes with the processor's string move (the vector kernel where that move is slow).
 void* q4_ownsCopy_8u_repQ4(const void* pSrc, void* pDst, int len);
 
 // Fill len elements with val (len > 0); the block structure of q4_ownsZero_8u_Q4.

@@ -142,6 +142,27 @@ TEST(Copy8u, StaysInsideGuardPages) {
       }
 }
 
+// The string-move kernel hands copies whose destination is a few bytes past the source modulo
+// the page to the vector kernel, and aligns the destination of the others first: every page
+// distance and start offset copies exactly n bytes.
+TEST(Copy8u, StringMoveAtEveryNearPageDistance) {
+  const int lens[] = {1, 63, 64, 127, 128, 129, 300, 32768, 40000};
+  for (int n : lens)
+    for (size_t srcOff : {size_t(0), size_t(5), size_t(4090)})
+      for (size_t dist = 0; dist <= 130; ++dist) {
+        const size_t dstOff = (srcOff + dist) % 4096;
+        zt::GuardPage src(size_t(n), zt::Guard::Before, srcOff), dst(size_t(n) + 64, zt::Guard::Before, dstOff);
+        auto* s = static_cast<uint8_t*>(src.data());
+        auto* d = static_cast<uint8_t*>(dst.data());
+        zt::fillPattern(s, size_t(n), unsigned(dist));
+        std::memset(d, zt::kSentinelByte, size_t(n) + 64);
+        ASSERT_EQ(d, q4_ownsCopy_8u_repQ4(s, d, n));
+        ASSERT_EQ(0, std::memcmp(s, d, size_t(n))) << "n=" << n << " src+" << srcOff << " distance " << dist;
+        for (size_t i = size_t(n); i < size_t(n) + 64; ++i)
+          ASSERT_EQ(zt::kSentinelByte, d[i]) << "n=" << n << " src+" << srcOff << " distance " << dist;
+      }
+}
+
 TEST(CopyElems, CopiesExactElementsAroundSwitch) {
   // 8192 elements are the 32 KiB at which the byte copy changes kernel.
   const int lens[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 100, 8191, 8192, 8193};
