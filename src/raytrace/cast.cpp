@@ -17,8 +17,10 @@ constexpr float kFacingEps = std::bit_cast<float>(0x3AE4C388u);
 // summation (Ix*Nx + Iy*Ny) + Iz*Nz, else the element loop's (Iy*Ny + Iz*Nz) + Ix*Nx. All inputs
 // of a group are loaded before its stores, so R may be I or N plane for plane.
 template <bool KernelOrder>
-void reflectPlanes(const float* const pInc[3], const int* pMask, const float* const pSurfNorm[3],
-                   float* const pReflect[3], ptrdiff_t len) {
+void reflectPlanes(const float* const incPlanes[3], const int* pMask, const float* const normPlanes[3],
+                   float* const reflPlanes[3], ptrdiff_t len) {
+  const Planes3<const float> pInc(incPlanes), pSurfNorm(normPlanes);
+  const Planes3<float> pReflect(reflPlanes);
   forGroups8(len, [&](ptrdiff_t i, auto g) {
     const __m256i m = g.ldi(pMask + i);
     if (allMasked(g, m)) {
@@ -110,9 +112,11 @@ ZvqStatusCode q4_zvqrCastReflectionRay_32f(const float* const pInc[3], const int
 }
 
 ZvqStatusCode q4_ownCastShadowSO_32f(const float pLight[3], const float* pSurfDotIn,
-                                     const float* const pSurfNorm[3],
-                                     const float* const pSurfHit[3], int* pMask, float* pDotRay,
-                                     float* const pShadowRay[3], int len) {
+                                     const float* const normPlanes[3],
+                                     const float* const hitPlanes[3], int* pMask, float* pDotRay,
+                                     float* const rayPlanes[3], int len) {
+  const Planes3<const float> pSurfNorm(normPlanes), pSurfHit(hitPlanes);
+  const Planes3<float> pShadowRay(rayPlanes);
   const ptrdiff_t n = len > 0 ? len : 0;
   const ptrdiff_t whole = n - n % 8;
   const vf8 lx = splat(pLight[0]), ly = splat(pLight[1]), lz = splat(pLight[2]);

@@ -8,8 +8,10 @@ namespace {
 
 // origin(c, i, g) gives the origin component c of the group at i.
 template <class Origin>
-void hitPoints(Origin origin, const float* const pDirection[3], const float* pDist,
-               const int* pMask, float* const pSurfHit[3], ptrdiff_t len, float eps) {
+void hitPoints(Origin origin, const float* const dirPlanes[3], const float* pDist,
+               const int* pMask, float* const hitPlanes[3], ptrdiff_t len, float eps) {
+  const Planes3<const float> pDirection(dirPlanes);
+  const Planes3<float> pSurfHit(hitPlanes);
   const vf8 e = splat(eps);
   forGroups8(len, [&](ptrdiff_t i, auto g) {
     const __m256i m = g.ldi(pMask + i);
@@ -36,10 +38,11 @@ ZvqStatusCode q4_ownHitPoint3DEpsS0_32f_M(const float pOrigin[3],
   return zvqStatusOk;
 }
 
-ZvqStatusCode q4_ownHitPoint3DEpsM0_32f_M(const float* const pOrigin[3],
+ZvqStatusCode q4_ownHitPoint3DEpsM0_32f_M(const float* const orgPlanes[3],
                                           const float* const pDirection[3], const float* pDist,
                                           const int* pMask, float* const pSurfHit[3], int len,
                                           float eps) {
+  const Planes3<const float> pOrigin(orgPlanes);
   hitPoints([&](int c, ptrdiff_t i, const auto& g) { return g.ld(pOrigin[c] + i); }, pDirection,
             pDist, pMask, pSurfHit, len, eps);
   return zvqStatusOk;

@@ -119,30 +119,34 @@ ZvqStatusCode q4_ownSurfSmoothNormal_32f(const float* pVertNormals, const int* p
       for (int c = 0; c < 3; ++c) _mm_storeu_ps(pSurfNorm[c] + i, _mm_setzero_ps());
       continue;
     }
-    // Vertex normals per lane (zeros for missed lanes); one read when the triangle is shared.
-    alignas(16) float vn[3][3][4] = {};  // [vertex][component][lane]
-    for (int l = 0; l < 4; ++l) {
-      const int tri = pHitTri[i + l];
-      if (tri < 0) continue;
-      if (kind == Lanes::Shared && l > 0) {
-        for (int k = 0; k < 3; ++k)
-          for (int c = 0; c < 3; ++c) vn[k][c][l] = vn[k][c][0];
-        continue;
-      }
-      const Blend b = blendOf(pVertNormals, pNormIndex, tri, step);
+    // Vertex normals per lane: vn[vertex][component], zeros in missed lanes. A shared triangle
+    // is read once; otherwise the valid lanes gather with 64-bit offsets.
+    __m128 vn[3][3];
+    if (kind == Lanes::Shared) {
+      const Blend b = blendOf(pVertNormals, pNormIndex, pHitTri[i], step);
       for (int c = 0; c < 3; ++c) {
-        vn[0][c][l] = b.n0[c];
-        vn[1][c][l] = b.n1[c];
-        vn[2][c][l] = b.n2[c];
+        vn[0][c] = _mm_set1_ps(b.n0[c]);
+        vn[1][c] = _mm_set1_ps(b.n1[c]);
+        vn[2][c] = _mm_set1_ps(b.n2[c]);
+      }
+    } else {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pHitTri + i));
+      const __m128i valid = _mm_cmpgt_epi32(t, _mm_set1_epi32(-1));
+      const __m256i k = _mm256_mul_epi32(_mm256_cvtepi32_epi64(t), _mm256_set1_epi64x(step));
+      for (int j = 0; j < 3; ++j) {
+        const __m128i idx = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), pNormIndex + j, k, valid, 4);
+        const __m256i off = _mm256_mul_epi32(_mm256_cvtepi32_epi64(idx), _mm256_set1_epi64x(3));
+        for (int c = 0; c < 3; ++c)
+          vn[j][c] = _mm256_mask_i64gather_ps(_mm_setzero_ps(), pVertNormals + c, off,
+                                              _mm_castsi128_ps(valid), 4);
       }
     }
     const __m128 u = _mm_loadu_ps(pWeights[0] + i), v = _mm_loadu_ps(pWeights[1] + i);
     const __m128 w = _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(1.0f), u), v);
     __m128 n[3];
     for (int c = 0; c < 3; ++c)
-      n[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(u, _mm_load_ps(vn[0][c])),
-                                   _mm_mul_ps(v, _mm_load_ps(vn[1][c]))),
-                        _mm_mul_ps(w, _mm_load_ps(vn[2][c])));
+      n[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(u, vn[0][c]), _mm_mul_ps(v, vn[1][c])),
+                        _mm_mul_ps(w, vn[2][c]));
     const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], n[0]), _mm_mul_ps(n[1], n[1])),
                                 _mm_mul_ps(n[2], n[2]));
     // r1 = (r0 * -0.5) * ((s * r0) * r0 - 3) refines the estimate r0 of 1 / sqrt(s).

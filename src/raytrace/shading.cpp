@@ -17,8 +17,8 @@ inline __m256 maskedLanes(__m256i m) { return _mm256_castsi256_ps(_mm256_srai_ep
 
 // d = (Nx*Sx + Ny*Sy) + Nz*Sz; d > 0 turns N and gives -d; masked: dot 0, N kept.
 template <class G>
-inline void dotChangeNormGroup(const float* const pInc[3], const int* pMask,
-                               float* const pSurfNorm[3], float* pDot, ptrdiff_t i, const G& g) {
+inline void dotChangeNormGroup(const Planes3<const float>& pInc, const int* pMask,
+                               const Planes3<float>& pSurfNorm, float* pDot, ptrdiff_t i, const G& g) {
   const __m256i m = g.ldi(pMask + i);
   if (allMasked(g, m)) {
     g.st(pDot + i, zero8());
@@ -37,8 +37,9 @@ inline void dotChangeNormGroup(const float* const pInc[3], const int* pMask,
 
 // ---- three-plane dot product ----
 
-ZvqStatusCode q4_ownDot_32f_P3C1M(const float* const pSrc0[3], const float* const pSrc1[3],
+ZvqStatusCode q4_ownDot_32f_P3C1M(const float* const aPlanes[3], const float* const bPlanes[3],
                                   const int* pMask, float* pDot, int len) {
+  const Planes3<const float> pSrc0(aPlanes), pSrc1(bPlanes);
   forGroups8(len, [&](ptrdiff_t i, auto g) {
     const __m256i m = g.ldi(pMask + i);
     if (allMasked(g, m)) {
@@ -63,8 +64,10 @@ ZvqStatusCode q4_zvqrDot_32f_P3C1M(const float* const pSrc0[3], const float* con
 
 // ---- dot product that turns normals against the incident rays ----
 
-ZvqStatusCode q4_ownDotChangeNorm_32f_IM(const float* const pInc[3], const int* pMask,
-                                         float* const pSurfNorm[3], float* pDot, int len) {
+ZvqStatusCode q4_ownDotChangeNorm_32f_IM(const float* const incPlanes[3], const int* pMask,
+                                         float* const normPlanes[3], float* pDot, int len) {
+  const Planes3<const float> pInc(incPlanes);
+  const Planes3<float> pSurfNorm(normPlanes);
   forGroups8(len, [&](ptrdiff_t i, auto g) { dotChangeNormGroup(pInc, pMask, pSurfNorm, pDot, i, g); });
   return zvqStatusOk;
 }
@@ -101,8 +104,9 @@ ZvqStatusCode q4_zvqrDotChangeNorm_32f_IM(const float* const pInc[3], const int*
 // ---- distance attenuation from one light ----
 
 ZvqStatusCode q4_ownDistAttenuationSO_32f_M(const float pLight[3],
-                                            const float* const pSurfHit[3], const int* pMask,
+                                            const float* const hitPlanes[3], const int* pMask,
                                             float* pDist, int len) {
+  const Planes3<const float> pSurfHit(hitPlanes);
   const vf8 lx = splat(pLight[0]), ly = splat(pLight[1]), lz = splat(pLight[2]);
   const vf8 one = splat(1.0f);
   forGroups8(len, [&](ptrdiff_t i, auto g) {
@@ -159,8 +163,9 @@ ZvqStatusCode q4_zvqrMul_32f_C1IM(const float* pSrc, const int* pMask, float* pS
   return zvqStatusOk;
 }
 
-ZvqStatusCode q4_ownMul_32f_C1P3IM(const float* pSrc, const int* pMask, float* const pSrcDst[3],
+ZvqStatusCode q4_ownMul_32f_C1P3IM(const float* pSrc, const int* pMask, float* const sdPlanes[3],
                                    int len) {
+  const Planes3<float> pSrcDst(sdPlanes);
   forGroups8(len, [&](ptrdiff_t i, auto g) {
     const __m256i m = g.ldi(pMask + i);
     if (allMasked(g, m)) {
@@ -234,8 +239,10 @@ ZvqStatusCode q4_zvqrDiv_32f_C1IM(const float* pDivisor, const int* pMask, float
 // ---- multiply-accumulate of a constant colour ----
 
 ZvqStatusCode q4_ownAddMulMul_32f_AC1P3IM(const float k[3], const float* pSrc,
-                                          const float* const pSrc3[3], const int* pMask,
-                                          float* const pSrcDst[3], int len) {
+                                          const float* const s3Planes[3], const int* pMask,
+                                          float* const sdPlanes[3], int len) {
+  const Planes3<const float> pSrc3(s3Planes);
+  const Planes3<float> pSrcDst(sdPlanes);
   const vf8 kv[3] = {splat(k[0]), splat(k[1]), splat(k[2])};
   forGroups8(len, [&](ptrdiff_t i, auto g) {
     const __m256i m = g.ldi(pMask + i);

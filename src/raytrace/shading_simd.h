@@ -71,6 +71,15 @@ inline void forGroups8(ptrdiff_t len, Body&& body) {
   if (i < len) body(i, Part(int(len - i)));
 }
 
+// Local copy of a three-plane pointer array: the kernels' stores then cannot alias it, so the
+// plane pointers stay in registers.
+template <class T>
+struct Planes3 {
+  explicit Planes3(T* const p[3]) : p{p[0], p[1], p[2]} {}
+  T* operator[](int c) const { return p[c]; }
+  T* p[3];
+};
+
 // True when every pointer is a multiple of 16.
 template <class... P>
 inline bool aligned16(const P*... p) {
