@@ -25,6 +25,7 @@ std::atomic<long> g_failAt{0};
 std::atomic<int> g_lastAllocSize{0};
 std::atomic<bool> g_cacheOverride{false};
 std::atomic<int> g_cacheStatus{0}, g_cacheSize{0};
+std::atomic<long> g_cacheQueries{0};
 #endif
 
 // Largest cache from sysfs (cpu0), in bytes; 0 when unavailable.
@@ -108,6 +109,7 @@ void zvqFree(void* ptr) {
 int zvqGetMaxCacheSizeB(int* pSize) {
   if (!pSize) return kStatusNullPointer;
 #ifdef ZVQCORE_TEST_HOOKS
+  ++g_cacheQueries;
   if (g_cacheOverride) {
     *pSize = g_cacheSize;
     return g_cacheStatus;
@@ -149,11 +151,13 @@ void zvqcoreTestResetCounts(void) {
   g_allocCalls = 0;
   g_failAt = 0;
   g_lastAllocSize = 0;
+  g_cacheQueries = 0;
 }
 long zvqcoreTestAllocCount(void) { return g_allocs; }
 long zvqcoreTestFreeCount(void) { return g_frees; }
 long zvqcoreTestAllocCalls(void) { return g_allocCalls; }
 int zvqcoreTestLastAllocSize(void) { return g_lastAllocSize; }
+long zvqcoreTestCacheQueries(void) { return g_cacheQueries; }
 void zvqcoreTestFailAllocAt(long n) { g_failAt = n > 0 ? g_allocCalls + n : 0; }
 #endif
 

@@ -11,6 +11,7 @@ long zvqcoreTestFreeCount(void);                // zvqFree calls with a non-null
 long zvqcoreTestAllocCalls(void);               // all zvqMalloc calls
 int zvqcoreTestLastAllocSize(void);             // size argument of the last zvqMalloc call
 void zvqcoreTestFailAllocAt(long n);            // the n-th zvqMalloc call from now returns null
+long zvqcoreTestCacheQueries(void);             // zvqGetMaxCacheSizeB calls since the last reset
 }
 
 #include "zvqcore.h"
@@ -47,6 +48,7 @@ class AllocWatch {
   long frees() const { return zvqcoreTestFreeCount(); }
   long calls() const { return zvqcoreTestAllocCalls(); }
   int lastSize() const { return zvqcoreTestLastAllocSize(); }
+  long cacheQueries() const { return zvqcoreTestCacheQueries(); }
   bool balanced() const { return allocs() == frees(); }
   AllocWatch(const AllocWatch&) = delete;
   AllocWatch& operator=(const AllocWatch&) = delete;

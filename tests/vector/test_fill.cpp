@@ -116,6 +116,23 @@ TEST(Zero, ElementFillsAroundSwitchesAllOffsets) {
   }
 }
 
+// Only fills above 2 MiB ask the core layer for its cache size.
+TEST(Zero, CacheIsAskedOnlyAbove2MiB) {
+  struct Case {
+    bool is32f;
+    int len;
+    long queries;
+  } cases[] = {{true, 524288, 0}, {true, 524289, 1}, {false, 1048576, 0}, {false, 1048577, 1}};
+  for (const Case& c : cases) {
+    zt::Arena a(size_t(c.len) * (c.is32f ? 4 : 2), 0);
+    zt::AllocWatch watch;
+    const ZvqStatusCode st = c.is32f ? q4_zvqsZero_32f(reinterpret_cast<float*>(a.data()), c.len)
+                                     : q4_zvqsZero_16s(reinterpret_cast<int16_t*>(a.data()), c.len);
+    EXPECT_EQ(zvqStatusOk, st);
+    EXPECT_EQ(c.queries, watch.cacheQueries()) << "len " << c.len;
+  }
+}
+
 TEST(ZeroKernels, SmallAndBlockedLengthsAllOffsets) {
   for (const ZeroPath& path : kZeroKernels)
     for (int n : aroundBlocks()) {
