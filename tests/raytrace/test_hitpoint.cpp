@@ -53,8 +53,15 @@ TEST(HitPoint, LengthsAgainstGuardPages) {
   st::Rng rng(3);
   for (int len = 0; len <= 33; ++len)
     for (bool single : {true, false}) {
-      const ref::Planes org = rng.planes(single ? 1 : len, -5, 5), dir = rng.planes(len, -1, 1);
+      const ref::Planes org = rng.planes(single ? 1 : len, -5, 5);
+      ref::Planes dir = rng.planes(len, -1, 1);
       std::vector<float> t = rng.floats(len, 0, 20);
+      if (len > 3) {  // specials in elements that may be active
+        dir.x[1] = st::kNaN;
+        t[2] = st::kInf;
+        dir.z[3] = -0.0f;
+        t[3] = -0.0f;
+      }
       std::vector<int> mask = rng.mask(len);
       if (len >= 8) std::fill(mask.begin(), mask.begin() + 8, -3);  // a whole masked group
       if (len > 9) { mask[9] = -1; t[9] = st::kNaN; }
@@ -77,7 +84,7 @@ TEST(HitPoint, LengthsAgainstGuardPages) {
         for (int c = 0; c < 3; ++c) {
           if (mask[i] < 0) {
             EXPECT_TRUE(st::sameFloat(0.0f, got[c][i]));
-          } else if (eps == 1.0f) {
+          } else if (eps == 1.0f && std::isfinite(got[c][i])) {
             const double want = double(org[c][single ? 0 : i]) + double(t[i]) * dir[c][i];
             EXPECT_NEAR(want, got[c][i], 1e-5);
           }
@@ -239,6 +246,15 @@ TEST(SurfSmoothNormal, PathsAgainstReference) {
         }
         if (tri[i] >= 0) {
           EXPECT_NEAR(1.0, l2, 1e-6);
+          // Against the blend normalised in double precision.
+          const int* idx = &m.index[size_t(tri[i]) * step];
+          double nd[3], len2 = 0;
+          for (int c = 0; c < 3; ++c) {
+            nd[c] = double(u[i]) * m.vn[3 * idx[0] + c] + double(v[i]) * m.vn[3 * idx[1] + c] +
+                    (1.0 - u[i] - v[i]) * m.vn[3 * idx[2] + c];
+            len2 += nd[c] * nd[c];
+          }
+          for (int c = 0; len2 > 1e-2 && c < 3; ++c) EXPECT_NEAR(nd[c] / std::sqrt(len2), loop.out[c][i], 1e-5);
         } else {
           for (int c = 0; c < 3; ++c) EXPECT_EQ(0u, zt::bits(kern.out[c][i]));
         }
