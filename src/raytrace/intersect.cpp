@@ -113,8 +113,9 @@ struct NearestHit {
   // one in list order, so the result is that of the scalar tests in sequence.
   void test8(const int32_t idx[8], unsigned live) {
     const TriTerms8 w = triTerms8(records, idx, o8, d8);
-    const __m256 t = _mm256_div_ps(w.num, w.den);
     __m256 ok = _mm256_and_ps(nonEmpty8(w), insideByProducts8(w));
+    if ((unsigned(_mm256_movemask_ps(ok)) & live) == 0) return;  // the usual case: no division
+    const __m256 t = _mm256_div_ps(w.num, w.den);
     ok = _mm256_and_ps(ok, _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_GT_OQ));
     const float bound = MO ? best - kTraverseMargin : best;
     ok = _mm256_and_ps(ok, _mm256_cmp_ps(t, _mm256_set1_ps(bound), _CMP_LT_OQ));
