@@ -152,8 +152,34 @@ inline void for16(int len, Body body) {
   if (x < len) body(len - 16, x - (len - 16));
 }
 
-// Cube kernel of NR = KW * KW kernel rows: rows[r] and prepared[r] for reversed row r.
-template <int KW>
+// One pass of a cube kernel over G kernel rows, taps held in registers. Between passes the
+// partial sums of 16-output step i stay split, even then odd, in acc[16 i ... 16 i + 15]; the
+// last pass interleaves them into acc[x ... x + 15] (the last step may start before 16 i, over
+// outputs already final, so no partial sums are lost).
+template <int KW, int G>
+void cubePass(const int16_t* const* rows, const int16_t* const* prepared, int* acc, int len,
+              bool first, bool last) {
+  RowTaps<KW> t[G];
+  for (int g = 0; g < G; ++g) t[g].load(prepared[g]);
+  const int steps = (len + 15) / 16;
+  for (int i = 0; i < steps; ++i) {
+    const int x = i * 16 < len - 16 ? i * 16 : len - 16;
+    auto* slot = reinterpret_cast<__m256i*>(acc + 16 * i);
+    __m256i even = first ? _mm256_setzero_si256() : _mm256_loadu_si256(slot);
+    __m256i odd = first ? _mm256_setzero_si256() : _mm256_loadu_si256(slot + 1);
+    for (int g = 0; g < G; ++g) addRow<KW>(rows[g] + x, t[g], even, odd);
+    if (last) {
+      storeAcc(acc + x, even, odd);
+    } else {
+      _mm256_storeu_si256(slot, even);
+      _mm256_storeu_si256(slot + 1, odd);
+    }
+  }
+}
+
+// Cube kernel of KW * KW kernel rows: rows[r] and prepared[r] for reversed row r; passes of G
+// rows (a last pass of fewer when G does not divide the count).
+template <int KW, int G>
 void cubeKernel(const int16_t* const* rows, const int16_t* const* prepared, int* acc, int len) {
   constexpr int NR = KW * KW;
   if (len < 16) {
@@ -164,15 +190,10 @@ void cubeKernel(const int16_t* const* rows, const int16_t* const* prepared, int*
     }
     return;
   }
-  RowTaps<KW> taps[NR];
-  for (int r = 0; r < NR; ++r) taps[r].load(prepared[r]);
-  // A re-done output gets the same sum again, so the overlapping last step simply stores.
-  for16(len, [&](int x, int) {
-    __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
-#pragma GCC unroll 25
-    for (int r = 0; r < NR; ++r) addRow<KW>(rows[r] + x, taps[r], even, odd);
-    storeAcc(acc + x, even, odd);
-  });
+  int r = 0;
+  for (; r + G < NR; r += G) cubePass<KW, G>(rows + r, prepared + r, acc, len, r == 0, false);
+  if constexpr (NR % G == 0) cubePass<KW, G>(rows + r, prepared + r, acc, len, r == 0, true);
+  else cubePass<KW, NR % G>(rows + r, prepared + r, acc, len, r == 0, true);
 }
 
 template <int KW>
@@ -299,7 +320,7 @@ void q4_ownpr_Filter3x3x3_16s(const int16_t* pSrc0, const int16_t* pSrc1, const 
       rows[3 * k + m] = planes[k] + m * srcStep;
       prepared[3 * k + m] = blocks[k] + m * 2 * kPairInts;
     }
-  cubeKernel<3>(rows, prepared, pAcc, len);
+  cubeKernel<3, 3>(rows, prepared, pAcc, len);
 }
 
 void q4_ownpr_Filter5x5x5_16s(const int16_t* const pSrc[5], ptrdiff_t srcStep, int* pAcc,
@@ -311,7 +332,7 @@ void q4_ownpr_Filter5x5x5_16s(const int16_t* const pSrc[5], ptrdiff_t srcStep, i
       rows[5 * k + m] = pSrc[k] + m * srcStep;
       prepared[5 * k + m] = pTaps[k] + m * 3 * kPairInts;
     }
-  cubeKernel<5>(rows, prepared, pAcc, len);
+  cubeKernel<5, 2>(rows, prepared, pAcc, len);
 }
 
 void q4_ownpr_Filter_16s(const int16_t* pSrc, int* pAcc, const int16_t* pTaps, int len, int kW,
