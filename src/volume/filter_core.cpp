@@ -187,8 +187,9 @@ void fastCube5(const Geometry& g, const FilterDivisorMode& m, const int16_t* blo
     }
 }
 
-void fastGeneral(const Geometry& g, const FilterDivisorMode& m, const int16_t* prepared,
-                 int* acc) {
+// Rows of 32-bit sums over the prepared rows (any shape), each passed to convert(acc, dst).
+template <class Convert>
+void generalRows(const Geometry& g, const int16_t* prepared, int* acc, Convert convert) {
   const ptrdiff_t rowInts = static_cast<ptrdiff_t>((g.kW + 1) & ~1) * 4;
   for (int z = 0; z < g.D; ++z)
     for (int y = 0; y < g.H; ++y) {
@@ -196,8 +197,40 @@ void fastGeneral(const Geometry& g, const FilterDivisorMode& m, const int16_t* p
       for (int kz = 0; kz < g.kD; ++kz)
         for (int jy = 0; jy < g.kH; ++jy, t += rowInts)
           q4_ownpr_Filter_16s(g.srcRow(z, y, kz, jy), acc, t, g.W, g.kW, kz + jy);
-      q4_ownpr_Convert_32s16s(acc, g.dstRow(z, y), m.scale, m.shift, g.W);
+      convert(acc, g.dstRow(z, y));
     }
+}
+
+void fastGeneral(const Geometry& g, const FilterDivisorMode& m, const int16_t* prepared,
+                 int* acc) {
+  generalRows(g, prepared, acc, [&](const int* a, int16_t* d) {
+    q4_ownpr_Convert_32s16s(a, d, m.scale, m.shift, g.W);
+  });
+}
+
+// The 64-bit path's results from exact 32-bit sums: modes 0 and 1 round as the fast
+// conversion does; mode 2 divides in double and rounds half to even.
+void exactFrom32(const Geometry& g, const FilterDivisorMode& m, const int16_t* prepared,
+                 int* acc) {
+  if (m.mode != 2) return fastGeneral(g, m, prepared, acc);
+  const __m256d div = _mm256_set1_pd(m.divisor), hi = _mm256_set1_pd(32767.0),
+                lo = _mm256_set1_pd(-32768.0);
+  generalRows(g, prepared, acc, [&](const int* a, int16_t* d) {
+    int x = 0;
+    for (; x + 8 <= g.W; x += 8) {
+      __m256d q[2];
+      for (int h = 0; h < 2; ++h) {
+        const __m256d e = _mm256_div_pd(
+            _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x + 4 * h))),
+            div);
+        q[h] = _mm256_round_pd(_mm256_max_pd(_mm256_min_pd(e, hi), lo),
+                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                       _mm_packs_epi32(_mm256_cvtpd_epi32(q[0]), _mm256_cvtpd_epi32(q[1])));
+    }
+    for (; x < g.W; ++x) d[x] = q4_ownScaleSaturate_64s16s(m, a[x]);
+  });
 }
 
 }  // namespace
@@ -292,6 +325,8 @@ void q4_ownrFilter_16s_C1PV(const int16_t* const pSrc[], int srcStep, int16_t* c
     filterSingle<3>(g, r, alignUp<float>(pBuffer, 64));
   } else if (cube5) {
     filterSingle<5>(g, r, alignUp<float>(pBuffer, 64));
+  } else if (prepared && sumsFit32(pKernel, nTaps)) {
+    exactFrom32(g, mode, taps, acc);  // same results, from the 16-bit row kernels
   } else {
     filter64<false>(g, mode);
   }
