@@ -259,6 +259,20 @@ TEST(TriangleNormal, WorkedExamples) {
   }
 }
 
+// A triangle whose normal changes in the last bit when q is summed as x^2 + (y^2 + z^2).
+TEST(TriangleNormal, SquaredLengthSummedInOrder) {
+  const float v[9] = {0x1.ap-6f,       -0x1.6e735p-3f,  -0x1.a391bap-1f, -0x1.db28a8p-1f, -0x1.b30574p-1f,
+                      -0x1.97c3f4p-1f, -0x1.14a78cp-1f, 0x1.2aa854p-1f,  0x1.7ad4b4p-1f};
+  std::vector<int> tri;
+  for (int j = 0; j < 5; ++j) tri.insert(tri.end(), {0, 1, 2, 0});
+  float e[3];
+  ref::triangleNormal(v, v + 3, v + 6, e);
+  std::vector<float> n(15);
+  ASSERT_EQ(zvqStatusOk, q4_zvqrTriangleNormal_32f(v, tri.data(), n.data(), 5));
+  for (int j = 0; j < 5; ++j)
+    for (int a = 0; a < 3; ++a) ZT_EXPECT_BITS_EQ(e[a], n[3 * j + a]);
+}
+
 TEST(TriangleNormal, NoCountWritesNothing) {
   const float v[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   const int tri[4] = {0, 1, 2, 0};
