@@ -7,7 +7,6 @@
 // kernel whose 32-bit sums could wrap takes the exact 64-bit sums into the fast conversion.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,37 +60,30 @@ bool sumsFit32(const int* k, long n) {
 
 // ---- exact 64-bit sums ----
 
-constexpr int kChunk = 256;
+// Adds the products of 8 destination samples from x on with one kernel row to a0 (samples
+// x ... x + 3) and a1 (x + 4 ... x + 7), in 64-bit lanes.
+inline void addRow64(const int16_t* p, const int* kr, int kW, __m256i& a0, __m256i& a1) {
+  for (int i = 0; i < kW; ++i) {
+    const __m256i t = _mm256_set1_epi64x(kr[-i]);  // reversed tap i'
+    const __m256i v0 =
+        _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)));
+    const __m256i v1 =
+        _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i + 4)));
+    a0 = _mm256_add_epi64(a0, _mm256_mul_epi32(v0, t));
+    a1 = _mm256_add_epi64(a1, _mm256_mul_epi32(v1, t));
+  }
+}
 
-// S[x] = exact sum for destination samples x0 ... x0 + n - 1 of row (z, y), n <= kChunk.
-void sums64(const Geometry& g, int z, int y, int x0, int n, int64_t* S) {
-  std::memset(S, 0, sizeof(int64_t) * n);
+// The exact sum of destination sample x of row (z, y).
+int64_t sum64(const Geometry& g, int z, int y, int x) {
+  uint64_t a = 0;  // wraps only where no 64-bit sum could hold the result either
   for (int kz = 0; kz < g.kD; ++kz)
     for (int jy = 0; jy < g.kH; ++jy) {
-      const int16_t* p = g.srcRow(z, y, kz, jy) + x0;
-      const int* kr = g.kernelRow(kz, jy) + (g.kW - 1);  // kr[-i'] is reversed tap i'
-      int x = 0;
-      for (; x + 8 <= n; x += 8) {
-        auto* s = reinterpret_cast<__m256i*>(S + x);
-        __m256i a0 = _mm256_loadu_si256(s), a1 = _mm256_loadu_si256(s + 1);
-        for (int i = 0; i < g.kW; ++i) {
-          const __m256i t = _mm256_set1_epi64x(kr[-i]);
-          const __m256i v0 =
-              _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x + i)));
-          const __m256i v1 = _mm256_cvtepi16_epi64(
-              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x + i + 4)));
-          a0 = _mm256_add_epi64(a0, _mm256_mul_epi32(v0, t));
-          a1 = _mm256_add_epi64(a1, _mm256_mul_epi32(v1, t));
-        }
-        _mm256_storeu_si256(s, a0);
-        _mm256_storeu_si256(s + 1, a1);
-      }
-      for (; x < n; ++x) {
-        uint64_t a = static_cast<uint64_t>(S[x]);
-        for (int i = 0; i < g.kW; ++i) a += static_cast<uint64_t>(int64_t(p[x + i]) * kr[-i]);
-        S[x] = static_cast<int64_t>(a);
-      }
+      const int16_t* p = g.srcRow(z, y, kz, jy) + x;
+      const int* kr = g.kernelRow(kz, jy) + (g.kW - 1);
+      for (int i = 0; i < g.kW; ++i) a += static_cast<uint64_t>(int64_t(p[i]) * kr[-i]);
     }
+  return static_cast<int64_t>(a);
 }
 
 // Fast-path conversion of an exact sum: as q4_ownpr_Convert_32s16s, but from 64 bits.
@@ -106,16 +98,24 @@ inline int16_t fastConvert64(const FilterDivisorMode& m, int64_t s) {
 
 template <bool kFastRounding>
 void filter64(const Geometry& g, const FilterDivisorMode& m) {
-  alignas(32) int64_t S[kChunk];
+  auto convert = [&](int64_t s) {
+    return kFastRounding ? fastConvert64(m, s) : q4_ownScaleSaturate_64s16s(m, s);
+  };
   for (int z = 0; z < g.D; ++z)
     for (int y = 0; y < g.H; ++y) {
       int16_t* d = g.dstRow(z, y);
-      for (int x0 = 0; x0 < g.W; x0 += kChunk) {
-        const int n = std::min(kChunk, g.W - x0);
-        sums64(g, z, y, x0, n, S);
-        for (int x = 0; x < n; ++x)
-          d[x0 + x] = kFastRounding ? fastConvert64(m, S[x]) : q4_ownScaleSaturate_64s16s(m, S[x]);
+      int x = 0;
+      for (; x + 8 <= g.W; x += 8) {
+        __m256i a0 = _mm256_setzero_si256(), a1 = _mm256_setzero_si256();
+        for (int kz = 0; kz < g.kD; ++kz)
+          for (int jy = 0; jy < g.kH; ++jy)
+            addRow64(g.srcRow(z, y, kz, jy) + x, g.kernelRow(kz, jy) + (g.kW - 1), g.kW, a0, a1);
+        alignas(32) int64_t S[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(S), a0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(S + 4), a1);
+        for (int l = 0; l < 8; ++l) d[x + l] = convert(S[l]);
       }
+      for (; x < g.W; ++x) d[x] = convert(sum64(g, z, y, x));
     }
 }
 
