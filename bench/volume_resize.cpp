@@ -1,0 +1,190 @@
+// Destination voxels per second of the volume resize on one thread: 8u, 16u and 32f; nearest,
+// linear and Catmull-Rom; a 2x upscale of 128^3 and a 0.5x downscale of 256^3. Baselines in the
+// same run: memcpy of the destination's bytes, and SciPy's ndimage.zoom (orders 0 and 1,
+// grid_mode=True) in a separate process of Debian's interpreter, skipped where it is missing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "volume/resize.h"
+#include "zvqcore.h"
+
+namespace {
+
+enum Type { k8u, k16u, k32f };
+const char* typeName(int t) { return t == k8u ? "8u" : (t == k16u ? "16u" : "32f"); }
+int elemSize(int t) { return t == k8u ? 1 : (t == k16u ? 2 : 4); }
+
+// Scale case: source side and factor (2x of 128^3 or 0.5x of 256^3).
+struct Scale {
+  int side;
+  double factor;
+};
+const Scale kScales[] = {{128, 2.0}, {256, 0.5}};
+
+int64_t dstSide(const Scale& s) { return int64_t(s.side * s.factor); }
+
+template <class T>
+struct Volumes {
+  int srcSide, dstSide;
+  std::vector<T> src, dst;
+  Volumes(int s, int d) : srcSide(s), dstSide(d) {
+    src.resize(size_t(s) * s * s);
+    dst.resize(size_t(d) * d * d);
+    std::mt19937 rng(1);
+    for (auto& v : src) v = T(rng() % 200);
+  }
+};
+
+template <class T>
+ZvqStatusCode callResize(Volumes<T>& v, double f, int interpolation, uint8_t* buf) {
+  const int s = v.srcSide, d = v.dstSide, e = int(sizeof(T));
+  const ZvqrVolumeSize vol{s, s, s};
+  const ZvqrVolumeBox srcVoi{0, 0, 0, s, s, s}, dstVoi{0, 0, 0, d, d, d};
+  if constexpr (sizeof(T) == 1)
+    return q4_zvqrResize_8u_C1V(v.src.data(), vol, s * e, s * s * e, srcVoi, v.dst.data(), d * e,
+                                d * d * e, dstVoi, f, f, f, 0, 0, 0, interpolation, buf);
+  else if constexpr (sizeof(T) == 2)
+    return q4_zvqrResize_16u_C1V(v.src.data(), vol, s * e, s * s * e, srcVoi, v.dst.data(),
+                                 d * e, d * d * e, dstVoi, f, f, f, 0, 0, 0, interpolation, buf);
+  else
+    return q4_zvqrResize_32f_C1V(v.src.data(), vol, s * e, s * s * e, srcVoi, v.dst.data(),
+                                 d * e, d * d * e, dstVoi, f, f, f, 0, 0, 0, interpolation, buf);
+}
+
+template <class T>
+void runResize(benchmark::State& state, const Scale& sc, int interpolation) {
+  zvqSetNumThreads(1);
+  Volumes<T> v(sc.side, int(dstSide(sc)));
+  int size = 0;
+  const ZvqrVolumeBox srcVoi{0, 0, 0, v.srcSide, v.srcSide, v.srcSide};
+  const ZvqrVolumeBox dstVoi{0, 0, 0, v.dstSide, v.dstSide, v.dstSide};
+  if (q4_zvqrResizeGetBufSize(srcVoi, dstVoi, 1, interpolation, &size) != zvqStatusOk) {
+    state.SkipWithError("buffer size");
+    return;
+  }
+  std::vector<uint8_t> buf(static_cast<size_t>(size));
+  for (auto _ : state) {
+    if (callResize(v, sc.factor, interpolation, buf.data()) != zvqStatusOk)
+      state.SkipWithError("resize failed");
+    benchmark::DoNotOptimize(v.dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(v.dst.size()));
+}
+
+// args: type, scale index, interpolation
+void BM_Resize(benchmark::State& state) {
+  const int type = int(state.range(0));
+  const Scale& sc = kScales[state.range(1)];
+  const int interpolation = int(state.range(2));
+  state.SetLabel(std::string(typeName(type)) + (sc.factor > 1 ? " 2x 128^3" : " 0.5x 256^3"));
+  if (type == k8u) runResize<uint8_t>(state, sc, interpolation);
+  else if (type == k16u) runResize<uint16_t>(state, sc, interpolation);
+  else runResize<float>(state, sc, interpolation);
+}
+
+// memcpy of the destination's bytes, counted in destination voxels.
+void BM_MemcpyDst(benchmark::State& state) {
+  const int type = int(state.range(0));
+  const Scale& sc = kScales[state.range(1)];
+  const int64_t voxels = dstSide(sc) * dstSide(sc) * dstSide(sc);
+  const size_t bytes = size_t(voxels) * size_t(elemSize(type));
+  std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+  state.SetLabel(std::string(typeName(type)) + (sc.factor > 1 ? " 256^3" : " 128^3"));
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), bytes);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * voxels);
+  state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+
+// SciPy's zoom in its own process: the best of three calls, in seconds.
+const char* kZoomScript =
+    "import sys, time\n"
+    "import numpy as np\n"
+    "from scipy import ndimage\n"
+    "dt = {'8u': np.uint8, '16u': np.uint16, '32f': np.float32}[sys.argv[1]]\n"
+    "n, f, order = int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])\n"
+    "a = (np.random.default_rng(1).random((n, n, n)) * 200).astype(dt)\n"
+    "best = 1e30\n"
+    "for _ in range(3):\n"
+    "    t = time.perf_counter()\n"
+    "    ndimage.zoom(a, f, order=order, grid_mode=True, mode='nearest')\n"
+    "    best = min(best, time.perf_counter() - t)\n"
+    "print(best)\n";
+
+double runZoom(int type, const Scale& sc, int order) {
+  const char* python = "/usr/bin/python3";
+  FILE* probe = std::fopen(python, "r");
+  if (probe == nullptr) return -1;
+  std::fclose(probe);
+  std::string script = kZoomScript;
+  std::string quoted;
+  for (char c : script) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  char args[64];
+  std::snprintf(args, sizeof args, " %s %d %g %d", typeName(type), sc.side, sc.factor, order);
+  const std::string cmd = std::string(python) + " -c '" + quoted + "'" + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  double seconds = -1;
+  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+  pclose(p);
+  return seconds;
+}
+
+// args: type, scale index, order
+void BM_SciPyZoom(benchmark::State& state) {
+  const int type = int(state.range(0));
+  const Scale& sc = kScales[state.range(1)];
+  const int order = int(state.range(2));
+  state.SetLabel(std::string(typeName(type)) + (sc.factor > 1 ? " 2x 128^3" : " 0.5x 256^3"));
+  double seconds = -1;
+  for (auto _ : state) {
+    seconds = runZoom(type, sc, order);
+    if (seconds <= 0) {
+      state.SkipWithError("SciPy not available");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * dstSide(sc) * dstSide(sc) * dstSide(sc));
+}
+
+void resizeArgs(benchmark::internal::Benchmark* b) {
+  for (int interpolation : {zvqInterNearest, zvqInterLinear, zvqInterCatmullRom})
+    for (int scale : {0, 1})
+      for (int type : {k8u, k16u, k32f}) b->Args({type, scale, interpolation});
+  b->ArgNames({"type", "scale", "inter"});
+}
+
+void memcpyArgs(benchmark::internal::Benchmark* b) {
+  for (int scale : {0, 1})
+    for (int type : {k8u, k16u, k32f}) b->Args({type, scale});
+  b->ArgNames({"type", "scale"});
+}
+
+void zoomArgs(benchmark::internal::Benchmark* b) {
+  for (int order : {0, 1})
+    for (int scale : {0, 1})
+      for (int type : {k8u, k16u, k32f}) b->Args({type, scale, order});
+  b->ArgNames({"type", "scale", "order"});
+}
+
+BENCHMARK(BM_Resize)->Apply(resizeArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_MemcpyDst)->Apply(memcpyArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SciPyZoom)->Apply(zoomArgs)->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
