@@ -22,13 +22,6 @@ inline void normalBits(const float* pNormals, int index, uint32_t out[3]) {
   std::memcpy(out, pNormals + 3 * int64_t(index), 3 * sizeof(uint32_t));
 }
 
-// Stores four lanes of x, y, z bits into the three planes at element i.
-inline void store4(float* const pSurfNorm[3], ptrdiff_t i, const uint32_t lanes[3][4]) {
-  for (int c = 0; c < 3; ++c)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pSurfNorm[c] + i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[c])));
-}
-
 // Unnormalised blend (u*N0 + v*N1) + w*N2 of one element, w = (1 - u) - v.
 struct Blend {
   const float* n0;
@@ -88,30 +81,33 @@ inline Lanes classify(const int* t) {
 
 ZvqStatusCode q4_ownSurfFlatNormal_32f(const float* pTriNormals, const int* pHitTri,
                                        float* const pSurfNorm[3], int len) {
+  const zvqr_shade::Planes3<float> out(pSurfNorm);
+  // Integer moves only, so the normals' bits are copied unchanged.
+  const int* normals = reinterpret_cast<const int*>(pTriNormals);
   for (ptrdiff_t i = 0; i + 4 <= len; i += 4) {
-    uint32_t lanes[3][4] = {};
+    __m128i lanes[3];
     const Lanes kind = classify(pHitTri + i);
-    if (kind == Lanes::Shared) {
-      uint32_t b[3];
-      normalBits(pTriNormals, pHitTri[i], b);
+    if (kind == Lanes::AllMissed) {
+      for (int c = 0; c < 3; ++c) lanes[c] = _mm_setzero_si128();
+    } else if (kind == Lanes::Shared) {
+      const int* n = normals + 3 * int64_t(pHitTri[i]);
+      for (int c = 0; c < 3; ++c) lanes[c] = _mm_set1_epi32(n[c]);
+    } else {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pHitTri + i));
+      const __m128i valid = _mm_cmpgt_epi32(t, _mm_set1_epi32(-1));
+      const __m256i off = _mm256_mul_epi32(_mm256_cvtepi32_epi64(t), _mm256_set1_epi64x(3));
       for (int c = 0; c < 3; ++c)
-        for (int l = 0; l < 4; ++l) lanes[c][l] = b[c];
-    } else if (kind == Lanes::Mixed) {
-      for (int l = 0; l < 4; ++l) {
-        if (pHitTri[i + l] < 0) continue;
-        uint32_t b[3];
-        normalBits(pTriNormals, pHitTri[i + l], b);
-        for (int c = 0; c < 3; ++c) lanes[c][l] = b[c];
-      }
+        lanes[c] = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), normals + c, off, valid, 4);
     }
-    store4(pSurfNorm, i, lanes);
+    for (int c = 0; c < 3; ++c) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[c] + i), lanes[c]);
   }
   return zvqStatusOk;
 }
 
 ZvqStatusCode q4_ownSurfSmoothNormal_32f(const float* pVertNormals, const int* pNormIndex,
                                          const int* pHitTri, const float* const pWeights[2],
-                                         float* const pSurfNorm[3], int len, int step) {
+                                         float* const normPlanes[3], int len, int step) {
+  const zvqr_shade::Planes3<float> pSurfNorm(normPlanes);
   const __m128 tiny = _mm_set1_ps(kTinyNorm2);
   for (ptrdiff_t i = 0; i + 4 <= len; i += 4) {
     const Lanes kind = classify(pHitTri + i);
