@@ -156,19 +156,23 @@ inline void for16(int len, Body body) {
 // partial sums of 16-output step i stay split, even then odd, in acc[16 i ... 16 i + 15]; the
 // last pass interleaves them into acc[x ... x + 15] (the last step may start before 16 i, over
 // outputs already final, so no partial sums are lost).
-template <int KW, int G>
-void cubePass(const int16_t* const* rows, const int16_t* const* prepared, int* acc, int len,
-              bool first, bool last) {
+template <int KW, int G, bool kFirst, bool kLast>
+void cubePass(const int16_t* const* rows, const int16_t* const* prepared, int* acc, int len) {
   RowTaps<KW> t[G];
-  for (int g = 0; g < G; ++g) t[g].load(prepared[g]);
+  const int16_t* r[G];
+  for (int g = 0; g < G; ++g) {
+    t[g].load(prepared[g]);
+    r[g] = rows[g];
+  }
   const int steps = (len + 15) / 16;
   for (int i = 0; i < steps; ++i) {
     const int x = i * 16 < len - 16 ? i * 16 : len - 16;
     auto* slot = reinterpret_cast<__m256i*>(acc + 16 * i);
-    __m256i even = first ? _mm256_setzero_si256() : _mm256_loadu_si256(slot);
-    __m256i odd = first ? _mm256_setzero_si256() : _mm256_loadu_si256(slot + 1);
-    for (int g = 0; g < G; ++g) addRow<KW>(rows[g] + x, t[g], even, odd);
-    if (last) {
+    __m256i even = kFirst ? _mm256_setzero_si256() : _mm256_loadu_si256(slot);
+    __m256i odd = kFirst ? _mm256_setzero_si256() : _mm256_loadu_si256(slot + 1);
+#pragma GCC unroll 5
+    for (int g = 0; g < G; ++g) addRow<KW>(r[g] + x, t[g], even, odd);
+    if constexpr (kLast) {
       storeAcc(acc + x, even, odd);
     } else {
       _mm256_storeu_si256(slot, even);
@@ -190,10 +194,12 @@ void cubeKernel(const int16_t* const* rows, const int16_t* const* prepared, int*
     }
     return;
   }
-  int r = 0;
-  for (; r + G < NR; r += G) cubePass<KW, G>(rows + r, prepared + r, acc, len, r == 0, false);
-  if constexpr (NR % G == 0) cubePass<KW, G>(rows + r, prepared + r, acc, len, r == 0, true);
-  else cubePass<KW, NR % G>(rows + r, prepared + r, acc, len, r == 0, true);
+  static_assert(NR > G);
+  constexpr int kTail = NR % G == 0 ? G : NR % G;
+  cubePass<KW, G, true, false>(rows, prepared, acc, len);
+  int r = G;
+  for (; r + kTail < NR; r += G) cubePass<KW, G, false, false>(rows + r, prepared + r, acc, len);
+  cubePass<KW, kTail, false, true>(rows + r, prepared + r, acc, len);
 }
 
 template <int KW>
