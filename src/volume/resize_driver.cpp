@@ -625,8 +625,9 @@ ZvqStatusCode q4_zvqrResize_32f_C1V(const float* pSrc, ZvqrVolumeSize srcVolume,
 
   const int team = ownGetNumThreads();
   // Planes that share memory must be written one after another in order, so they stay serial.
-  const float* p0 = pDst + g.xStart + static_cast<ptrdiff_t>(g.yStart) * ds;
-  const bool apart = !planesOverlap(p0, p0 + dps, ds, g.width, g.height);
+  const ptrdiff_t rows = static_cast<ptrdiff_t>(g.height - 1) * ds;
+  const ptrdiff_t span = (rows < 0 ? -rows : rows) + g.width;  // elements of one plane
+  const bool apart = dps >= span || dps <= -span;
   if (g.width >= 16 && g.height >= 16 && g.depth >= 16 && team > 1 && apart) {
     const ParArgs a{pSrc, srcVolume.width, srcVolume.height, srcVolume.depth, ss, sps, pDst, ds,
                     dps, &g, interpolation, pBuffer,

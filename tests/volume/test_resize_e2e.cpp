@@ -268,3 +268,25 @@ TEST(ResizeE2EThreads, SplitEqualsSerial) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destination planes that share memory keep the 32f C1V form on one thread, in plane order.
+TEST(ResizeE2EThreads, OverlappingPlanesStaySerial) {
+  rz::Mem<float> src(9, 9, 9, rz::Form::V);
+  rz::fillPattern(src, 14);
+  const rz::Params p{box(0, 0, 0, 9, 9, 9), box(0, 0, 0, 18, 18, 18), {2, 2, 2}, {0, 0, 0}, 2};
+  zref::Volume<float> want(18, 18, 18);
+  ASSERT_EQ(zvqStatusOk, zref::ref_resize(denseOf(src), want, refParams(p)));
+  rz::Mem<float> dst(18, 18, 18, rz::Form::VRowPlane), expect(18, 18, 18, rz::Form::VRowPlane);
+  for (int z = 0; z < 18; ++z)
+    for (int y = 0; y < 18; ++y)
+      for (int x = 0; x < 18; ++x) expect.at(x, y, z) = want.at(x, y, z);
+  zt::ScopedThreads team(4);
+  rz::WorkBuffer buf(p);
+  ASSERT_EQ(zvqStatusOk, rz::resize(src, rz::sizeOf(9, 9, 9), dst, p, buf.data()));
+  EXPECT_EQ(0, std::memcmp(expect.block().data(), dst.block().data(),
+                           expect.block().size() * sizeof(float)));
+}
+
+}  // namespace
