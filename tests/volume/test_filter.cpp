@@ -142,20 +142,26 @@ TEST(FilterChecks, FirstFailingTestWinsAndNothingIsWritten) {
 
 // ---- definition of the result ----
 
-// Runs one serial call over a source filled by f and returns the destination samples.
+// Runs one serial call over a source filled by f, once with a guard page after and once before
+// each plane, and returns the destination samples.
 template <class F>
 std::vector<int16_t> runSmall(const Shape& s, const std::vector<int>& k, int divisor, F f) {
   zt::ScopedThreads threads(1);
-  Source src(s, zt::Guard::After);
-  src.fill(f);
-  Dest dst(s.W, s.H, s.D);
-  std::vector<uint8_t> buf(bufSize(vs(s.W, s.H, s.D), vs(s.kW, s.kH, s.kD)));
-  EXPECT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
-                                vs(s.W, s.H, s.D), k.data(), vs(s.kW, s.kH, s.kD), s.anchor,
-                                divisor, buf.data()),
-            zvqStatusOk);
-  EXPECT_TRUE(dst.onlySamplesWritten());
-  return dst.samples();
+  std::vector<int16_t> out[2];
+  for (zt::Guard guard : {zt::Guard::After, zt::Guard::Before}) {
+    Source src(s, guard);
+    src.fill(f);
+    Dest dst(s.W, s.H, s.D);
+    std::vector<uint8_t> buf(bufSize(vs(s.W, s.H, s.D), vs(s.kW, s.kH, s.kD)));
+    EXPECT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(),
+                                     dst.stepBytes(), vs(s.W, s.H, s.D), k.data(),
+                                     vs(s.kW, s.kH, s.kD), s.anchor, divisor, buf.data()),
+              zvqStatusOk);
+    EXPECT_TRUE(dst.onlySamplesWritten());
+    out[guard == zt::Guard::Before] = dst.samples();
+  }
+  EXPECT_EQ(out[0], out[1]);
+  return out[0];
 }
 
 // Distinct source values by position, so that any misplaced read shows.

@@ -240,6 +240,7 @@ TEST(FilterWideSums, ExactWhere32BitsWouldWrap) {
       {"1x1x1 INT_MAX", 16, 1, 1, 1, INT_MAX, 32767, INT_MIN, -32767},
       {"1x1x1 INT_MIN", 16, 1, 1, 1, INT_MIN, -32768, INT_MIN, -32768},
       {"1x1x1 INT_MIN, 2^30", 16, 1, 1, 1, INT_MIN, 3, 1 << 30, -6},
+      {"1x1x1 INT_MIN, narrow", 5, 1, 1, 1, INT_MIN, 3, 1 << 30, -6},
       // 27 x 1000000 x 32767 / 2^30 = 823.9
       {"3x3x3 single, 10^6 taps", 16, 3, 3, 3, 1000000, 32767, 1 << 30, 824},
       {"5x5x5 single, 10^6 taps", 16, 5, 5, 5, 1000000, -32768, 1 << 30, -3815},
@@ -247,7 +248,7 @@ TEST(FilterWideSums, ExactWhere32BitsWouldWrap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Shape s{c.W, 2, 1, c.kW, c.kH, c.kD, {1, 1, 1}};
+    const Shape s{c.W, 2, 1, c.kW, c.kH, c.kD, {c.kW / 2, c.kH / 2, c.kD / 2}};
     Source src(s, zt::Guard::Before);
     src.fill([&](long, long, long) { return c.v; });
     std::vector<int> k(size_t(c.kW) * c.kH * c.kD, c.tap);
