@@ -26,8 +26,7 @@ inline int round05(float v, double hi) {
 struct Lines {
   int top, bottom, left, right;
   Lines(int W, int H, int t, int b, int l, int r)
-      : top(std::min(t, H)), bottom(std::min(b, H - std::min(t, H))), left(std::min(l, W)),
-        right(std::min(r, W - std::min(l, W))) {}
+      : top(t), bottom(std::min(b, H - t)), left(l), right(std::min(r, W - l)) {}
   int middle(int H) const { return H - top - bottom; }
   bool isRow(int k, int H) const { return k < top || k >= H - bottom; }
 };
