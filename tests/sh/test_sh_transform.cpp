@@ -248,13 +248,13 @@ T* orNull(T* p, int nullArg, int index) {
   return nullArg == index ? nullptr : p;
 }
 
-struct TransformSpec {
+struct TransformCase {
   const char* name;
   int pointers;   // pointer arguments tested, numbered 1 .. pointers in the order of the tests
   Transform call;
 };
 
-const TransformSpec kTransforms[] = {
+const TransformCase kTransforms[] = {
     {"Fwd_C1I", 6,
      [](Args& a, int k, int len, unsigned L, const ZvqrSHContext* s) {
        return q4_zvqrSHTFwd_32f_C1I(orNull(a.x, k, 1), orNull(a.y, k, 2), orNull(a.z, k, 3), orNull(a.samples, k, 4),
@@ -299,7 +299,7 @@ const TransformSpec kTransforms[] = {
 };
 
 TEST(SHTransform, NullPointersComeFirst) {
-  for (const TransformSpec& t : kTransforms)
+  for (const TransformCase& t : kTransforms)
     for (int k = 1; k <= t.pointers; ++k) {
       SCOPED_TRACE(testing::Message() << t.name << " pointer " << k);
       sht::State s(3, zvqrSHRecurr);
@@ -330,7 +330,7 @@ TEST(SHTransform, CheckOrderAfterThePointers) {
       {"unknown kind, negative len", -1, 1, 3, -5, zvqStatusBadBandOrKind},
       {"negative len", -1, 1, 3, zvqrSHDirect, zvqStatusOk},
   };
-  for (const TransformSpec& t : kTransforms)
+  for (const TransformCase& t : kTransforms)
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << t.name << ": " << c.name);
       sht::State s(c.stateL, c.kind == zvqrSHDirect ? zvqrSHDirect : zvqrSHRecurr);
@@ -342,7 +342,7 @@ TEST(SHTransform, CheckOrderAfterThePointers) {
 }
 
 TEST(SHTransform, Band15OfABand20StateWorks) {
-  for (const TransformSpec& t : kTransforms) {
+  for (const TransformCase& t : kTransforms) {
     sht::State s(20, zvqrSHRecurr);
     Args a;
     EXPECT_EQ(t.call(a, 0, 2, 15, s.get()), zvqStatusOk) << t.name;
