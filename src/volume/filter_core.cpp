@@ -5,6 +5,8 @@
 // 64-bit lanes, the single-precision path forms each kernel row's partial sum in double (exact:
 // fewer than 2^53 in magnitude for 3 or 5 products of an int16 and an int32), and a fast-path
 // kernel whose 32-bit sums could wrap takes the exact 64-bit sums into the fast conversion.
+// Conversely, a 64-bit-path kernel of 16-bit taps whose sums cannot leave int32 is summed by
+// the 16-bit row kernels: the same sums, faster.
 #include <immintrin.h>
 
 #include <cmath>
@@ -47,8 +49,8 @@ inline int16_t sat16(int64_t v) {
   return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
 }
 
-// Whether every sum of the kernel over int16 samples stays within int32, so that 32-bit
-// wrap-around sums are the exact ones.
+// Whether every sum of the kernel (taps within int16) over int16 samples stays within int32, so
+// that 32-bit wrap-around sums are the exact ones.
 bool sumsFit32(const int* k, long n) {
   int64_t pos = 0, neg = 0;
   for (long i = 0; i < n; ++i) {
