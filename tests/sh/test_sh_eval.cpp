@@ -102,6 +102,33 @@ TEST(SHEval, StatedValues) {
   }
 }
 
+// The stated constants of the closed forms, each at a point where its polynomial has a small
+// exact value: the result is that constant times the value, rounded once.
+TEST(SHEval, ClosedFormConstants) {
+  struct Case {
+    int l, m;
+    float x, y, z;
+    double constant, poly;
+  };
+  const Case cases[] = {
+      {1, -1, 0, 1, 0, -0.4886025119029199, 1},  {1, 0, 0, 0, 1, 0.4886025119029199, 1},
+      {1, 1, 1, 0, 0, -0.4886025119029199, 1},   {2, -2, 1, 1, 0, 1.092548430592079, 1},
+      {2, -1, 0, 1, 1, -1.092548430592079, 1},   {2, 0, 0, 0, 1, 0.31539156525252, 2},
+      {2, 1, 1, 0, 1, -1.092548430592079, 1},    {2, 2, 1, 0, 0, 0.5462742152960395, 1},
+      {3, -3, 0, 1, 0, -0.5900435899266435, -1}, {3, -2, 1, 1, 1, 2.890611442640554, 1},
+      {3, -1, 0, 1, 1, -0.4570457994644657, 4},  {3, 0, 0, 0, 1, 0.3731763325901154, 2},
+      {3, 1, 1, 0, 1, -0.4570457994644657, 4},   {3, 2, 1, 0, 1, 1.445305721320277, 1},
+      {3, 3, 1, 0, 0, -0.5900435899266435, 1},   {15, 0, 0, 0, 1, 0.0007669127580949972, 2048},
+      {15, 15, 1, 0, 0, -0.8442506508573726, 1}, {15, -15, 0, 1, 0, -0.8442506508573726, -1},
+  };
+  for (const Case& c : cases) {
+    float out[256];
+    ASSERT_EQ(q4_ownrSH15direct_32f(&c.x, &c.y, &c.z, 1, out, 15), zvqStatusOk);
+    ZT_EXPECT_BITS_EQ(static_cast<float>(c.constant * c.poly), out[c.l * c.l + c.l + c.m])
+        << "(" << c.l << ", " << c.m << ")";
+  }
+}
+
 // Sum over m of Y(l, m)^2 = (2l + 1) / (4 pi) on the unit sphere (within the evaluation's
 // accuracy; a wrong normalisation is off by far more).
 TEST(SHEval, AdditionTheorem) {
