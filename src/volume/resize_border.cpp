@@ -173,34 +173,53 @@ struct CubBorder {
     for (int j = W - right; j < W; ++j) out[j] = hr(r, j);
   }
 
+  // Four slots of temp (W floats each) holding whole resized rows (kind 1) or the collapsed
+  // border-column values (kind 2) of source rows, so that each source row is computed once while
+  // the destination rows advance.
+  struct RowCache {
+    int kind = 0;
+    int rows[4];
+  };
+  // The slot of source row r of a kind; a missing row goes into a slot that holds none of the
+  // rows in keep[0 .. n) (the rows the caller still reads).
+  template <class Fill>
+  const float* fetch(RowCache& rc, float* temp, int kind, int r, const int* keep, int n,
+                     Fill&& fill) const {
+    if (rc.kind != kind) {
+      rc.kind = kind;
+      for (int& v : rc.rows) v = -1 - p.srcH;  // no source row
+    }
+    for (int s = 0; s < 4; ++s)
+      if (rc.rows[s] == r) return temp + ptrdiff_t(s) * W;
+    for (int s = 0;; ++s) {
+      bool kept = false;
+      for (int q = 0; q < n; ++q) kept |= rc.rows[s] == keep[q];
+      if (kept) continue;
+      rc.rows[s] = r;
+      fill(p.row(r), temp + ptrdiff_t(s) * W);
+      return temp + ptrdiff_t(s) * W;
+    }
+  }
+
   // A top row (i <= 0: summed weights for the rows that clamp to row 0) or a bottom row (the
-  // four clamped rows in pairs). temp, when given, holds 4 W floats for whole resized rows.
-  void rowValues(int k, float* out, float* temp) const {
+  // four clamped rows in pairs). With temp (4 W floats) whole resized rows are kept in rc.
+  void rowValues(int k, float* out, float* temp, RowCache* rc) const {
     const int i = rowIdx[k];
     const float* y = wy[k].w;
-    const T* rows[4];
+    int rr[4];
     const int n = i < 0 ? 2 : i == 0 ? 3 : 4;  // rows the formula reads
-    for (int q = 0; q < n; ++q) rows[q] = p.row(i <= 0 ? q : i - 1 + q);
+    for (int q = 0; q < n; ++q) rr[q] = clampi(i <= 0 ? q : i - 1 + q, 0, p.srcH - 1);
     if (!temp) {
       for (int j = 0; j < W; ++j) {
-        float h[4];
-        for (int q = 0; q < n; ++q) h[q] = hr(rows[q], j);
-        out[j] = combineRow(i, y, h[0], h[1], h[2], n == 4 ? h[3] : 0.0f);
+        float h[4] = {0, 0, 0, 0};
+        for (int q = 0; q < n; ++q) h[q] = hr(p.row(rr[q]), j);
+        out[j] = combineRow(i, y, h[0], h[1], h[2], h[3]);
       }
       return;
     }
-    // Resize each distinct source row once.
     const float* h[4];
-    for (int q = 0; q < n; ++q) {
-      int same = 0;
-      while (same < q && rows[same] != rows[q]) ++same;
-      if (same < q) {
-        h[q] = h[same];
-      } else {
-        hrow(rows[q], temp + ptrdiff_t(q) * W);
-        h[q] = temp + ptrdiff_t(q) * W;
-      }
-    }
+    for (int q = 0; q < n; ++q)
+      h[q] = fetch(*rc, temp, 1, rr[q], rr, n, [&](const T* r, float* o) { hrow(r, o); });
     if (i < 0) {
       const float a = (y[0] + y[1]) + y[2];
       for (int j = 0; j < W; ++j) out[j] = h[0][j] * a + h[1][j] * y[3];
@@ -218,22 +237,38 @@ struct CubBorder {
     return (y[0] * h0 + y[1] * h1) + (y[2] * h2 + y[3] * h3);
   }
 
-  // A left (i <= 0) or right column of a middle row: summed weights for the columns that clamp
-  // to the first or last, the four rows in pairs.
-  float colValue(int k, int j) const {
-    const int iy = rowIdx[k], ix = colIdx[j];
+  // Collapsed value of source row r at a left (i <= 0) or right border column j: summed weights
+  // for the columns that clamp to the first or last one.
+  float colSum(const T* r, int j) const {
+    const int ix = colIdx[j], w = p.srcW;
     const float* x = wx[j].w;
+    if (ix < 0) return ((x[0] + x[1]) + x[2]) * at(r, 0) + x[3] * at(r, 1);
+    if (ix == 0) return ((x[0] + x[1]) * at(r, 0) + x[2] * at(r, 1)) + x[3] * at(r, 2);
+    if (ix >= w - 1) return x[0] * at(r, w - 2) + ((x[1] + x[2]) + x[3]) * at(r, w - 1);
+    return (x[0] * at(r, w - 3) + x[1] * at(r, w - 2)) + (x[2] + x[3]) * at(r, w - 1);
+  }
+  // A border column of a middle row: the four rows in pairs.
+  float colValue(int k, int j) const {
+    const int iy = rowIdx[k];
     const float* y = wy[k].w;
-    const int w = p.srcW;
     float c[4];
-    for (int q = 0; q < 4; ++q) {
-      const T* r = p.row(iy - 1 + q);
-      if (ix < 0) c[q] = ((x[0] + x[1]) + x[2]) * at(r, 0) + x[3] * at(r, 1);
-      else if (ix == 0) c[q] = ((x[0] + x[1]) * at(r, 0) + x[2] * at(r, 1)) + x[3] * at(r, 2);
-      else if (ix >= w - 1) c[q] = x[0] * at(r, w - 2) + ((x[1] + x[2]) + x[3]) * at(r, w - 1);
-      else c[q] = (x[0] * at(r, w - 3) + x[1] * at(r, w - 2)) + (x[2] + x[3]) * at(r, w - 1);
-    }
+    for (int q = 0; q < 4; ++q) c[q] = colSum(p.row(iy - 1 + q), j);
     return (y[0] * c[0] + y[1] * c[1]) + (y[2] * c[2] + y[3] * c[3]);
+  }
+  // The border columns of middle row k (left ones, then right ones), from collapsed rows kept
+  // in rc.
+  void midValues(int k, float* out, float* temp, RowCache& rc) const {
+    const int iy = rowIdx[k];  // the four rows of a middle row are inside the plane
+    const int rr[4] = {iy - 1, iy, iy + 1, iy + 2};
+    auto collapse = [&](const T* r, float* o) {
+      for (int j = 0; j < left; ++j) *o++ = colSum(r, j);
+      for (int j = W - right; j < W; ++j) *o++ = colSum(r, j);
+    };
+    const float* c[4];
+    for (int q = 0; q < 4; ++q) c[q] = fetch(rc, temp, 2, rr[q], rr, 4, collapse);
+    const float* y = wy[k].w;
+    for (int n = 0; n < left + right; ++n)
+      out[n] = (y[0] * c[0][n] + y[1] * c[1][n]) + (y[2] * c[2][n] + y[3] * c[3][n]);
   }
 };
 
@@ -256,7 +291,7 @@ struct CubDep {
 
 template <class E, class V>
 void rowValuesOf(const E& e, int k, V* out) {
-  if constexpr (requires { e.rowValues(k, out, nullptr); }) e.rowValues(k, out, nullptr);
+  if constexpr (requires { e.rowValues(k, out, nullptr, nullptr); }) e.rowValues(k, out, nullptr, nullptr);
   else e.rowValues(k, out);
 }
 
@@ -314,13 +349,19 @@ void writeDirect(const E& e, typename E::V* dst, ptrdiff_t dstStep, int W, int H
 
 // Border of one destination plane from N per-plane evaluators (equal planes computed once), one
 // destination row at a time; scratch[q] holds the values of plane q for that row (W values, plus
-// 4 W of resized rows for the cubic kind).
+// 4 W floats of resized or collapsed source rows for the cubic kind).
 template <size_t N, class E, class D, class Blend>
 void blendRows(const E (&e)[N], const bool (&distinct)[N], const int (&alias)[N],
                typename E::V* const (&scratch)[N], D* dst, ptrdiff_t dstStep, int W, int H,
                const Lines& ln, Blend&& blend) {
   if (W <= 0 || H <= 0) return;
   using V = typename E::V;
+  struct NoCache {};
+  using Cache = decltype([] {
+    if constexpr (requires { typename E::RowCache; }) return typename E::RowCache{};
+    else return NoCache{};
+  }());
+  Cache cache[N];
   const V* vals[N];
   for (size_t q = 0; q < N; ++q) vals[q] = scratch[alias[q]];
   auto put = [&](D* d, ptrdiff_t at) {
@@ -332,8 +373,8 @@ void blendRows(const E (&e)[N], const bool (&distinct)[N], const int (&alias)[N]
     if (ln.isRow(k, H)) {
       for (size_t q = 0; q < N; ++q) {
         if (!distinct[q]) continue;
-        if constexpr (requires { e[q].rowValues(k, scratch[q], scratch[q]); })
-          e[q].rowValues(k, scratch[q], scratch[q] + W);
+        if constexpr (requires { e[q].rowValues(k, scratch[q], scratch[q], &cache[q]); })
+          e[q].rowValues(k, scratch[q], scratch[q] + W, &cache[q]);
         else
           e[q].rowValues(k, scratch[q]);
       }
@@ -342,8 +383,12 @@ void blendRows(const E (&e)[N], const bool (&distinct)[N], const int (&alias)[N]
       for (size_t q = 0; q < N; ++q) {
         if (!distinct[q]) continue;
         V* s = scratch[q];
-        for (int j = 0; j < ln.left; ++j) *s++ = e[q].colValue(k, j);
-        for (int j = W - ln.right; j < W; ++j) *s++ = e[q].colValue(k, j);
+        if constexpr (requires { e[q].midValues(k, s, s, cache[q]); }) {
+          e[q].midValues(k, s, s + W, cache[q]);
+        } else {
+          for (int j = 0; j < ln.left; ++j) *s++ = e[q].colValue(k, j);
+          for (int j = W - ln.right; j < W; ++j) *s++ = e[q].colValue(k, j);
+        }
       }
       ptrdiff_t at = 0;
       for (int j = 0; j < ln.left; ++j) put(out + j, at++);

@@ -1,5 +1,6 @@
 // Linear volume resize: row, column, plane and depth passes for 8u (Q14 weights, Q6 rows),
 // 16u and 32f (single precision).
+#include <cstring>
 #include <utility>
 
 #include "volume/resize_kernels.h"
@@ -11,14 +12,26 @@ namespace {
 
 // ---- 16u and 32f rows: r = p0 + (p1 - p0) * f --------------------------------------------------
 
-// The two taps of eight columns, widened to float.
-inline void gatherPair(const float* src, __m256i idx, vf8& p0, vf8& p1) {
-  p0 = {_mm256_i32gather_ps(src, idx, 4)};
-  p1 = {_mm256_i32gather_ps(src + 1, idx, 4)};
+// The two taps of eight columns, widened to float. Both taps of a column are one 64-bit (32f) or
+// 32-bit (16u) load: plain loads, since gathers are slow on some processors.
+inline __m128i ld64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+inline int ld32(const void* p) {
+  int v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
-inline void gatherPair(const uint16_t* src, __m256i idx, vf8& p0, vf8& p1) {
-  // One 32-bit load per column holds both 16-bit taps.
-  __m256i pr = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), idx, 2);
+inline void gatherPair(const float* src, const int* idx, vf8& p0, vf8& p1) {
+  auto two = [&](int a, int b) { return _mm_unpacklo_epi64(ld64(src + idx[a]), ld64(src + idx[b])); };
+  // lanes (c0 c1 | c4 c5) and (c2 c3 | c6 c7) as (p0, p1) pairs; even and odd floats split them
+  const __m256 A = _mm256_castsi256_ps(_mm256_set_m128i(two(4, 5), two(0, 1)));
+  const __m256 B = _mm256_castsi256_ps(_mm256_set_m128i(two(6, 7), two(2, 3)));
+  p0 = {_mm256_shuffle_ps(A, B, 0x88)};
+  p1 = {_mm256_shuffle_ps(A, B, 0xDD)};
+}
+inline void gatherPair(const uint16_t* src, const int* idx, vf8& p0, vf8& p1) {
+  const __m256i pr = _mm256_setr_epi32(ld32(src + idx[0]), ld32(src + idx[1]), ld32(src + idx[2]),
+                                       ld32(src + idx[3]), ld32(src + idx[4]), ld32(src + idx[5]),
+                                       ld32(src + idx[6]), ld32(src + idx[7]));
   p0 = tofloat(_mm256_and_si256(pr, _mm256_set1_epi32(0xFFFF)));
   p1 = tofloat(_mm256_srli_epi32(pr, 16));
 }
@@ -28,7 +41,7 @@ void rowLinear(const T* src, int w, const int* idx, const float* fx, float* dst)
   int x = 0;
   for (; x + 8 <= w; x += 8) {
     vf8 p0, p1;
-    gatherPair(src, ld8i(idx + x), p0, p1);
+    gatherPair(src, idx + x, p0, p1);
     st8(dst + x, p0 + (p1 - p0) * ld8(fx + x));
   }
   for (; x < w; ++x) {
