@@ -104,6 +104,45 @@ TEST(ResizeLinear, PassesMatchFormulaAtEveryWidth) {
   }
 }
 
+// The 8u passes over interleaved pixels: three channels of 3- or 4-byte pixels, four channels of
+// 4-byte pixels, and the column pass that leaves the fourth byte of each output pixel alone.
+TEST(ResizeLinear8u, InterleavedPixels) {
+  std::mt19937 g(3);
+  std::vector<uint8_t> src(64);
+  for (auto& v : src) v = uint8_t(g());
+  const int w = 5;
+  const int off3[w] = {0, 3, 9, 12, 30}, off4[w] = {0, 4, 8, 20, 40};
+  std::vector<ownLinearWeightsQ14> pr(w);
+  for (int x = 0; x < w; ++x) {
+    const int q = int(g() % 16385);
+    pr[x] = {int16_t(16384 - q), int16_t(q)};
+  }
+  auto mix = [&](int a, int b, int x) { return (a * pr[x].lo + b * pr[x].hi + 128) >> 8; };
+  for (int channels : {3, 4}) {
+    const int* off = channels == 4 ? off4 : off3;
+    std::vector<int16_t> out(3 * w);
+    q4_ownpi_RowLinear8px(src.data(), w, channels, off, pr.data(), out.data());
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(out[3 * x + c], mix(src[off[x] + c], src[off[x] + c + channels], x)) << channels;
+  }
+  std::vector<int16_t> out4(4 * w);
+  q4_ownpi_RowLinear8px4(src.data(), w, off4, pr.data(), out4.data());
+  for (int x = 0; x < w; ++x)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(out4[4 * x + c], mix(src[off4[x] + c], src[off4[x] + c + 4], x));
+
+  std::vector<int16_t> A(3 * w), B(3 * w);
+  for (int i = 0; i < 3 * w; ++i) A[i] = int16_t(g() % 16321), B[i] = int16_t(g() % 16321);
+  std::vector<uint8_t> dst(4 * w, 0xEE);
+  const int wy = 5000;
+  q4_ownpi_ColLinear8px(dst.data(), w, wy, A.data(), B.data());
+  for (int x = 0; x < w; ++x) {
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(dst[4 * x + c], (A[3 * x + c] * (16384 - wy) + B[3 * x + c] * wy + 524288) >> 20);
+    EXPECT_EQ(dst[4 * x + 3], 0xEE);
+  }
+}
+
 // 16u inner pixels truncate where border pixels add 0.5000001: taps 10 and 11 at fraction 0.75.
 TEST(ResizeLinear16u, InnerTruncatesWhereBorderRounds) {
   const float a = 10.0f, b = 11.0f, f = 0.75f;
