@@ -27,7 +27,6 @@ struct Lines {
   int top, bottom, left, right;
   Lines(int W, int H, int t, int b, int l, int r)
       : top(t), bottom(std::min(b, H - t)), left(l), right(std::min(r, W - l)) {}
-  int middle(int H) const { return H - top - bottom; }
   bool isRow(int k, int H) const { return k < top || k >= H - bottom; }
 };
 
@@ -105,8 +104,10 @@ struct LinBorder {
   Mix mix;
   int W;
 
+  struct RowCache {};  // nothing is kept between rows
+
   // A top or bottom row: along source row 0 or the last, column taps clamped.
-  void rowValues(int k, V* out) const {
+  void rowValues(int k, V* out, V* = nullptr, RowCache* = nullptr) const {
     const T* r = p.row(rowIdx[k]);
     for (int j = 0; j < W; ++j) {
       int c0, c1;
@@ -118,6 +119,11 @@ struct LinBorder {
   V colValue(int k, int j) const {
     const int c = clampi(colIdx[j], 0, p.srcW - 1);
     return mix.y(p.row(rowIdx[k])[c], p.row(rowIdx[k] + 1)[c], k);
+  }
+  // The border columns of middle row k: left ones, then right ones.
+  void midValues(int k, V* out, V*, RowCache&, int left, int right) const {
+    for (int j = 0; j < left; ++j) *out++ = colValue(k, j);
+    for (int j = W - right; j < W; ++j) *out++ = colValue(k, j);
   }
 };
 
@@ -203,7 +209,7 @@ struct CubBorder {
 
   // A top row (i <= 0: summed weights for the rows that clamp to row 0) or a bottom row (the
   // four clamped rows in pairs). With temp (4 W floats) whole resized rows are kept in rc.
-  void rowValues(int k, float* out, float* temp, RowCache* rc) const {
+  void rowValues(int k, float* out, float* temp = nullptr, RowCache* rc = nullptr) const {
     const int i = rowIdx[k];
     const float* y = wy[k].w;
     int rr[4];
@@ -257,7 +263,7 @@ struct CubBorder {
   }
   // The border columns of middle row k (left ones, then right ones), from collapsed rows kept
   // in rc.
-  void midValues(int k, float* out, float* temp, RowCache& rc) const {
+  void midValues(int k, float* out, float* temp, RowCache& rc, int, int) const {
     const int iy = rowIdx[k];  // the four rows of a middle row are inside the plane
     const int rr[4] = {iy - 1, iy, iy + 1, iy + 2};
     auto collapse = [&](const T* r, float* o) {
@@ -289,18 +295,12 @@ struct CubDep {
 
 // ---- whole-plane forms ------------------------------------------------------------------------------
 
-template <class E, class V>
-void rowValuesOf(const E& e, int k, V* out) {
-  if constexpr (requires { e.rowValues(k, out, nullptr, nullptr); }) e.rowValues(k, out, nullptr, nullptr);
-  else e.rowValues(k, out);
-}
-
 // Writes the border of one plane into buf: top rows, bottom rows, left columns, right columns.
 template <class E>
 void fillBuffer(const E& e, typename E::V* buf, int W, int H, const Lines& ln) {
   if (W <= 0 || H <= 0) return;
-  for (int k = 0; k < ln.top; ++k, buf += W) rowValuesOf(e, k, buf);
-  for (int k = H - ln.bottom; k < H; ++k, buf += W) rowValuesOf(e, k, buf);
+  for (int k = 0; k < ln.top; ++k, buf += W) e.rowValues(k, buf);
+  for (int k = H - ln.bottom; k < H; ++k, buf += W) e.rowValues(k, buf);
   const int k1 = H - ln.bottom;
   for (int j = 0; j < ln.left; ++j)
     for (int k = ln.top; k < k1; ++k) *buf++ = e.colValue(k, j);
@@ -356,12 +356,7 @@ void blendRows(const E (&e)[N], const bool (&distinct)[N], const int (&alias)[N]
                const Lines& ln, Blend&& blend) {
   if (W <= 0 || H <= 0) return;
   using V = typename E::V;
-  struct NoCache {};
-  using Cache = decltype([] {
-    if constexpr (requires { typename E::RowCache; }) return typename E::RowCache{};
-    else return NoCache{};
-  }());
-  Cache cache[N];
+  typename E::RowCache cache[N];
   const V* vals[N];
   for (size_t q = 0; q < N; ++q) vals[q] = scratch[alias[q]];
   auto put = [&](D* d, ptrdiff_t at) {
@@ -371,25 +366,12 @@ void blendRows(const E (&e)[N], const bool (&distinct)[N], const int (&alias)[N]
   for (int k = 0; k < H; ++k) {
     D* out = dst + ptrdiff_t(k) * dstStep;
     if (ln.isRow(k, H)) {
-      for (size_t q = 0; q < N; ++q) {
-        if (!distinct[q]) continue;
-        if constexpr (requires { e[q].rowValues(k, scratch[q], scratch[q], &cache[q]); })
-          e[q].rowValues(k, scratch[q], scratch[q] + W, &cache[q]);
-        else
-          e[q].rowValues(k, scratch[q]);
-      }
+      for (size_t q = 0; q < N; ++q)
+        if (distinct[q]) e[q].rowValues(k, scratch[q], scratch[q] + W, &cache[q]);
       for (int j = 0; j < W; ++j) put(out + j, j);
     } else {
-      for (size_t q = 0; q < N; ++q) {
-        if (!distinct[q]) continue;
-        V* s = scratch[q];
-        if constexpr (requires { e[q].midValues(k, s, s, cache[q]); }) {
-          e[q].midValues(k, s, s + W, cache[q]);
-        } else {
-          for (int j = 0; j < ln.left; ++j) *s++ = e[q].colValue(k, j);
-          for (int j = W - ln.right; j < W; ++j) *s++ = e[q].colValue(k, j);
-        }
-      }
+      for (size_t q = 0; q < N; ++q)
+        if (distinct[q]) e[q].midValues(k, scratch[q], scratch[q] + W, cache[q], ln.left, ln.right);
       ptrdiff_t at = 0;
       for (int j = 0; j < ln.left; ++j) put(out + j, at++);
       for (int j = W - ln.right; j < W; ++j) put(out + j, at++);
