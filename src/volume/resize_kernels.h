@@ -19,14 +19,11 @@
 // every tap is clamped into the source, and the driver's inner extent is max(0, W - low - high)
 // (which is then 0).
 //
-// Border buffers: a middle plane's border values are computed and blended one destination row at
-// a time through the q4_ownpr_BorderPlane* routines, whose scratch areas need W values each
-// (linear) or 5 W floats each (cubic); the layout's border buffers give 4 (W + H) and
-// 32 (W + H). The whole-plane forms q4_ownpr_CalcBorder* / q4_ownpr_DepBorder* need room for the
-// whole border.
-//
-// Requests from the driver author go right below, one line each, beginning
-// "// REQUEST (resize drivers):".
+// Border values: the border of a destination plane fed by two (linear) or four (cubic) source
+// planes is computed and blended one destination row at a time by q4_ownpr_BorderPlane*, whose
+// scratch areas need W values each (linear) or 5 W floats each (cubic), well within the layout's
+// border buffers of 4 (W + H) and 32 (W + H) values. The whole-plane forms
+// q4_ownpr_CalcBorder* / q4_ownpr_DepBorder* need a buffer that holds the whole border.
 #pragma once
 
 #include <cstddef>
