@@ -1,8 +1,12 @@
 // Forward transforms (samples times harmonics added into coefficient vectors) and inverse
 // transforms (dot products of coefficient vectors with the harmonics). The harmonics are
 // evaluated eight directions at a time into a stack work area of 256 floats per direction; the
-// vector helpers then run one direction at a time, in direction order.
+// vector helpers then run one direction at a time, in direction order. Where an output overlaps
+// the directions, the harmonics are evaluated one direction at a time, after the writes of the
+// directions before it, as a direction-by-direction sequence does.
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 
 #include "sh/sh.h"
 #include "sh/sh_eval.h"
@@ -41,13 +45,34 @@ Checked checkCall(int len, unsigned int L, const ZvqrSHContext* state) {
 
 int valueCount(unsigned int L) { return static_cast<int>((L + 1) * (L + 1)); }
 
+// A run of floats that a call writes.
+struct Span {
+  const float* p;
+  ptrdiff_t n;
+};
+
+bool overlaps(Span a, Span b) {
+  const uintptr_t a0 = reinterpret_cast<uintptr_t>(a.p), b0 = reinterpret_cast<uintptr_t>(b.p);
+  return a0 < b0 + sizeof(float) * b.n && b0 < a0 + sizeof(float) * a.n;
+}
+
+// Directions evaluated together: 1 when a written run overlaps a direction array, since a
+// direction may then read what the directions before it wrote.
+int batchFor(const float* x, const float* y, const float* z, int len,
+             std::initializer_list<Span> written) {
+  for (const Span& w : written)
+    for (const float* d : {x, y, z})
+      if (overlaps(w, {d, len})) return 1;
+  return kBatch;
+}
+
 // Runs body(i, values) for every direction in index order, values holding its harmonics.
 template <class Body>
 void forEachDirection(const float* x, const float* y, const float* z, int len, unsigned int L,
-                      const ZvqrSHContext* state, Body body) {
+                      const ZvqrSHContext* state, int batch, Body body) {
   WorkArea work;
-  for (int i0 = 0; i0 < len; i0 += kBatch) {
-    const int count = len - i0 < kBatch ? len - i0 : kBatch;
+  for (int i0 = 0; i0 < len; i0 += batch) {
+    const int count = len - i0 < batch ? len - i0 : batch;
     zvqr_sh::evalByState(state, x + i0, y + i0, z + i0, count, work.v[0], kWorkFloats,
                          static_cast<int>(L));
     for (int d = 0; d < count; ++d) body(i0 + d, work.v[d]);
@@ -63,7 +88,8 @@ ZvqStatusCode q4_zvqrSHTFwd_32f_C1I(const float* x, const float* y, const float*
   const Checked c = checkCall(len, L, state);
   if (!c.proceed) return c.status;
   const int n = valueCount(L);
-  forEachDirection(x, y, z, len, L, state, [&](int i, float* values) {
+  const int batch = batchFor(x, y, z, len, {{coeffs, n}});
+  forEachDirection(x, y, z, len, L, state, batch, [&](int i, float* values) {
     q4_zvqsMulC_32f_I(samples[i], values, n);
     q4_zvqsAdd_32f_I(values, coeffs, n);
   });
@@ -79,7 +105,8 @@ ZvqStatusCode q4_zvqrSHTFwd_32f_C3P3I(const float* x, const float* y, const floa
   if (!c.proceed) return c.status;
   const int n = valueCount(L);
   alignas(kWorkAlign) float product[kWorkFloats];
-  forEachDirection(x, y, z, len, L, state, [&](int i, const float* values) {
+  const int batch = batchFor(x, y, z, len, {{coeffs[0], n}, {coeffs[1], n}, {coeffs[2], n}});
+  forEachDirection(x, y, z, len, L, state, batch, [&](int i, const float* values) {
     for (int j = 0; j < 3; ++j) {
       q4_zvqsMulC_32f(values, samples[3 * static_cast<ptrdiff_t>(i) + j], product, n);
       q4_zvqsAdd_32f_I(product, coeffs[j], n);
@@ -99,7 +126,8 @@ ZvqStatusCode q4_zvqrSHTFwd_32f_P3I(const float* x, const float* y, const float*
   if (!c.proceed) return c.status;
   const int n = valueCount(L);
   alignas(kWorkAlign) float product[kWorkFloats];
-  forEachDirection(x, y, z, len, L, state, [&](int i, const float* values) {
+  const int batch = batchFor(x, y, z, len, {{coeffs[0], n}, {coeffs[1], n}, {coeffs[2], n}});
+  forEachDirection(x, y, z, len, L, state, batch, [&](int i, const float* values) {
     for (int j = 0; j < 3; ++j) {
       q4_zvqsMulC_32f(values, samples[j][i], product, n);
       q4_zvqsAdd_32f_I(product, coeffs[j], n);
@@ -115,7 +143,8 @@ ZvqStatusCode q4_zvqrSHTInv_32f_C1(const float* coeffs, unsigned int L, const fl
   const Checked c = checkCall(len, L, state);
   if (!c.proceed) return c.status;
   const int n = valueCount(L);
-  forEachDirection(x, y, z, len, L, state, [&](int i, const float* values) {
+  const int batch = batchFor(x, y, z, len, {{results, len}});
+  forEachDirection(x, y, z, len, L, state, batch, [&](int i, const float* values) {
     q4_zvqsDotProd_32f(values, coeffs, n, results + i);
   });
   return zvqStatusOk;
@@ -129,7 +158,8 @@ ZvqStatusCode q4_zvqrSHTInv_32f_P3C3(const float* const coeffs[3], unsigned int 
   const Checked c = checkCall(len, L, state);
   if (!c.proceed) return c.status;
   const int n = valueCount(L);
-  forEachDirection(x, y, z, len, L, state, [&](int i, const float* values) {
+  const int batch = batchFor(x, y, z, len, {{results, 3 * static_cast<ptrdiff_t>(len)}});
+  forEachDirection(x, y, z, len, L, state, batch, [&](int i, const float* values) {
     float* out = results + 3 * static_cast<ptrdiff_t>(i);
     for (int j = 0; j < 3; ++j) q4_zvqsDotProd_32f(values, coeffs[j], n, out + j);
   });
@@ -145,7 +175,9 @@ ZvqStatusCode q4_zvqrSHTInv_32f_P3(const float* const coeffs[3], unsigned int L,
   const Checked c = checkCall(len, L, state);
   if (!c.proceed) return c.status;
   const int n = valueCount(L);
-  forEachDirection(x, y, z, len, L, state, [&](int i, const float* values) {
+  const int batch =
+      batchFor(x, y, z, len, {{results[0], len}, {results[1], len}, {results[2], len}});
+  forEachDirection(x, y, z, len, L, state, batch, [&](int i, const float* values) {
     for (int j = 0; j < 3; ++j) q4_zvqsDotProd_32f(values, coeffs[j], n, results[j] + i);
   });
   return zvqStatusOk;

@@ -3,6 +3,8 @@
 // values and the order of the checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -208,6 +210,72 @@ TEST(SHTransform, ReadsNoFurtherThanLen) {
     EXPECT_EQ(q4_zvqrSHTFwd_32f_C1I(x.data(), y.data(), z.data(), samples.data(), 13, c.v, 15, s.get()), zvqStatusOk);
     EXPECT_EQ(q4_zvqrSHTInv_32f_C1(c.v, 15, x.data(), y.data(), z.data(), results.data(), 13, s.get()), zvqStatusOk);
   }
+}
+
+// One direction after another, as len calls of length 1 would do it, even where the outputs
+// overwrite directions (or the state) that later directions read.
+TEST(SHTransform, OverlappingOutputsFollowTheDirectionOrder) {
+  constexpr int len = 21;
+  // x, y, z at 0, len, 2 len; samples after them; the outputs start one float into x.
+  using Call = std::function<ZvqStatusCode(float* arena, int first, int count, unsigned L,
+                                           const ZvqrSHContext* s)>;
+  auto dirs = [](float* a, int first) { return std::array<float*, 3>{a + first, a + len + first, a + 2 * len + first}; };
+  const struct {
+    const char* name;
+    Call call;
+  } cases[] = {
+      {"Fwd_C1I", [&](float* a, int i, int c, unsigned L, const ZvqrSHContext* s) {
+         auto d = dirs(a, i);
+         return q4_zvqrSHTFwd_32f_C1I(d[0], d[1], d[2], a + 3 * len + i, c, a + 1, L, s);
+       }},
+      {"Fwd_C3P3I", [&](float* a, int i, int c, unsigned L, const ZvqrSHContext* s) {
+         auto d = dirs(a, i);
+         float* const co[3] = {a + 1, a + len + 1, a + 2 * len + 1};
+         return q4_zvqrSHTFwd_32f_C3P3I(d[0], d[1], d[2], a + 3 * len + 3 * i, c, co, L, s);
+       }},
+      {"Fwd_P3I", [&](float* a, int i, int c, unsigned L, const ZvqrSHContext* s) {
+         auto d = dirs(a, i);
+         const float* const sp[3] = {a + 3 * len + i, a + 4 * len + i, a + 5 * len + i};
+         float* const co[3] = {a + 2, a + len + 2, a + 2 * len + 2};
+         return q4_zvqrSHTFwd_32f_P3I(d[0], d[1], d[2], sp, c, co, L, s);
+       }},
+      {"Inv_C1", [&](float* a, int i, int c, unsigned L, const ZvqrSHContext* s) {
+         auto d = dirs(a, i);
+         return q4_zvqrSHTInv_32f_C1(a + 3 * len, L, d[0], d[1], d[2], a + 1 + i, c, s);
+       }},
+      {"Inv_P3", [&](float* a, int i, int c, unsigned L, const ZvqrSHContext* s) {
+         auto d = dirs(a, i);
+         const float* const co[3] = {a + 3 * len, a + 3 * len + 16, a + 3 * len + 32};
+         float* const r[3] = {a + 1 + i, a + len + 1 + i, a + 2 * len + 1 + i};
+         return q4_zvqrSHTInv_32f_P3(co, L, d[0], d[1], d[2], r, c, s);
+       }},
+      {"Inv_P3C3", [&](float* a, int i, int c, unsigned L, const ZvqrSHContext* s) {
+         auto d = dirs(a, i);
+         const float* const co[3] = {a + 3 * len, a + 3 * len + 16, a + 3 * len + 32};
+         return q4_zvqrSHTInv_32f_P3C3(co, L, d[0], d[1], d[2], a + 1 + 3 * i, c, s);
+       }},
+  };
+  const sht::Directions d = sht::randomUnit(len, 61);
+  const std::vector<float> rest = randomValues(3 * len, 62, -0.05f, 0.05f);
+  for (int kind : kKinds)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+      const unsigned L = 3;
+      sht::State s(L, kind);
+      std::vector<float> whole(6 * len), single;
+      for (int i = 0; i < len; ++i) {
+        whole[i] = d.x[i];
+        whole[len + i] = d.y[i];
+        whole[2 * len + i] = d.z[i];
+      }
+      std::copy(rest.begin(), rest.end(), whole.begin() + 3 * len);
+      single = whole;
+      ASSERT_EQ(c.call(whole.data(), 0, len, L, s.get()), zvqStatusOk);
+      for (int i = 0; i < len; ++i) ASSERT_EQ(c.call(single.data(), i, 1, L, s.get()), zvqStatusOk);
+      size_t k = 0;
+      while (k < whole.size() && zt::sameBits(single[k], whole[k])) ++k;
+      EXPECT_EQ(k, whole.size()) << "first difference at float " << k;
+    }
 }
 
 // ---- the order of the checks, for all six transforms ----
