@@ -106,6 +106,66 @@ void plainRecurrence(int L, double x, double y, double z, double* out) {
   }
 }
 
+void recurrenceFloat(int L, float x, float y, float z, float* out) {
+  auto Y = [&](int l, int m) -> float& { return out[l * l + l + m]; };
+  Y(0, 0) = tableA(0, 0);
+  if (L == 0) return;
+  Y(1, -1) = y * tableA(1, 1);
+  Y(1, 0) = z * tableA(1, 0);
+  Y(1, 1) = x * tableA(1, 1);
+  for (int l = 2; l <= L; ++l) {
+    const float u = Y(l - 1, l - 1), v = Y(l - 1, -(l - 1));
+    const float xu = x * u, yv = y * v, yu = y * u, xv = x * v;
+    Y(l, l) = (xu - yv) * tableA(l, l);
+    Y(l, -l) = (yu + xv) * tableA(l, l);
+    const float za1 = z * tableA(l, l - 1);
+    Y(l, l - 1) = za1 * u;
+    Y(l, -(l - 1)) = za1 * v;
+    for (int m = 0; m <= l - 2; ++m) {
+      const float za = z * tableA(l, m), b = tableB(l, m);
+      for (int sign : {1, -1}) {
+        if (m == 0 && sign < 0) break;
+        const float first = za * Y(l - 1, sign * m), second = b * Y(l - 2, sign * m);
+        Y(l, sign * m) = first + second;
+      }
+    }
+  }
+}
+
+long double harmonicFromSingleSquares(int l, int m, float x, float y, float z) {
+  const int k = m < 0 ? -m : m;
+  // P(l, k) = z^(l - k - 2j) terms of the exact expansion, taken in powers of z2 = fl(z z).
+  const float z2f = z * z;
+  const long double z2 = z2f;
+  long double p = 0;
+  for (int j = 0; 2 * j <= l; ++j) {
+    const int q = l - 2 * j;   // power of z before the derivative
+    if (q < k) break;
+    __int128 c = binomial(l, j) * binomial(2 * l - 2 * j, l);
+    for (int i = 0; i < k; ++i) c *= (q - i);
+    if (j % 2) c = -c;
+    p += static_cast<long double>(c) * power(z2, (q - k) / 2);
+  }
+  if ((l - k) % 2) p *= z;
+  p = std::ldexp(p, -l);
+  long double t;
+  if (k == 0) {
+    t = 1;
+  } else if (k == 1) {
+    t = m > 0 ? x : y;
+  } else {
+    const float x2 = x * x, y2 = y * y, xy = x * y;
+    long double re = static_cast<float>(x2 - y2), im = 2.0L * xy;
+    for (int i = 2; i < k; ++i) {
+      const long double r = re * x - im * y;
+      im = re * y + im * x;
+      re = r;
+    }
+    t = m > 0 ? re : im;
+  }
+  return normalisation(l, k) * p * t;
+}
+
 float tableA(int l, int m) {
   // Bands 0 and 1 are given constants: 1 / (2 sqrt(pi)) and +-sqrt(3 / (4 pi)), the latter one
   // unit above its nearest float.

@@ -20,6 +20,17 @@ std::vector<long double> harmonics(int L, long double x, long double y, long dou
 // root and T(m) by repeated multiplication; (L + 1)^2 values into out, place l^2 + l + m.
 void plainRecurrence(int L, double x, double y, double z, double* out);
 
+// The recurrence over tableA / tableB below in single precision, every product and sum rounded
+// to float in this association: Y(l, l) = (x U - y V) A, Y(l, -l) = (y U + x V) A,
+// Y(l, +-(l - 1)) = (z A) (U or V), Y(l, +-m) = (z A) Y(l - 1, +-m) + B Y(l - 2, +-m), with
+// U = Y(l - 1, l - 1), V = Y(l - 1, -(l - 1)); (L + 1)^2 values into out, place l^2 + l + m.
+void recurrenceFloat(int L, float x, float y, float z, float* out);
+
+// Y(l, m) in long double from single-precision x^2, y^2, z^2, x y and x^2 - y^2: P(l, |m|) with
+// its exact coefficients in powers of fl(z z); T(+-1) = x, y and, for |m| >= 2, T(m) from
+// T(2) = (fl(fl(x x) - fl(y y)), 2 fl(x y)) times (x + iy)^(|m| - 2), in long double.
+long double harmonicFromSingleSquares(int l, int m, float x, float y, float z);
+
 // Recurrence table entries, rounded to single precision from long double square roots of the
 // exact ratios: A(l, m) and B(l, m) as the tables define them (0 where a table holds nothing);
 // bands 0 and 1 of A are their stated bit patterns.

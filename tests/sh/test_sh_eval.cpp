@@ -181,6 +181,58 @@ TEST(SHEval, ReflectionsChangeSignsOnly) {
   }
 }
 
+// Unit vectors, points off the sphere and coordinates whose squares and products do not fit a
+// float, so that the rounding of the single-precision steps shows.
+sht::Directions roundingSet() {
+  sht::Directions d = sht::unitSet(120, 71);
+  const sht::Directions u = sht::randomUnit(40, 73);
+  for (int i = 0; i < u.size(); ++i) d.add(1.37f * u.x[i], 0.61f * u.y[i], 1.9f * u.z[i]);
+  d.add(0.1f, 0.7f, 0.7071068f);
+  d.add(0.33333334f, -0.6666667f, 0.6666667f);
+  d.add(-0.57735026f, 0.57735026f, -0.57735026f);
+  return d;
+}
+
+// The recurrence rounds every product and sum to single precision in its stated association:
+// bit for bit the plain single-precision recurrence over the exactly computed tables.
+TEST(SHEval, RecurrenceBitsFollowItsAssociation) {
+  const sht::Directions d = roundingSet();
+  for (unsigned L : {2u, 15u}) {
+    const std::vector<float> out = evaluate(d, L, zvqrSHRecurr);
+    const int n = sht::valueCount(L);
+    std::vector<float> want(n);
+    for (int i = 0; i < d.size(); ++i) {
+      shref::recurrenceFloat(L, d.x[i], d.y[i], d.z[i], want.data());
+      for (int k = 0; k < n; ++k)
+        ZT_ASSERT_BITS_EQ(want[k], out[i * n + k]) << "L " << L << " dir " << i << " place " << k;
+    }
+  }
+}
+
+// The closed forms take only the squares, x y and x^2 - y^2 in single precision and round each
+// value once: within one unit of the value (plus far less than one of the band's largest) of the
+// exact polynomials at those rounded squares. Horner steps or T(m) rounded to float, or squares
+// kept in double, miss by much more.
+TEST(SHEval, ClosedFormsRoundOnceAfterSingleSquares) {
+  const sht::Directions d = roundingSet();
+  const std::vector<float> out = evaluate(d, 15, zvqrSHDirect);
+  for (int i = 0; i < d.size(); ++i)
+    for (int l = 0; l <= 15; ++l) {
+      long double ref[31], top = 0;
+      for (int m = -l; m <= l; ++m) {
+        ref[l + m] = shref::harmonicFromSingleSquares(l, m, d.x[i], d.y[i], d.z[i]);
+        top = std::max(top, std::fabs(ref[l + m]));
+      }
+      for (int m = -l; m <= l; ++m) {
+        const float got = out[i * 256 + l * l + l + m];
+        const double tol = ulpOf(ref[l + m]) + 1e-3 * ulpOf(top);
+        ASSERT_LE(std::fabs(got - ref[l + m]), tol)
+            << "(" << l << ", " << m << ") at (" << d.x[i] << ", " << d.y[i] << ", " << d.z[i]
+            << "): got " << got << " want " << double(ref[l + m]);
+      }
+    }
+}
+
 TEST(SHEval, KindsAgree) {
   const sht::Directions d = sht::unitSet(100, 23);
   const std::vector<float> a = evaluate(d, 15, zvqrSHDirect), b = evaluate(d, 15, zvqrSHRecurr);
