@@ -50,7 +50,7 @@ ZvqStatusCode q4_ownCastEye4_j5(const float imPlaneOrg[3], const float dW[3], co
   float base[3];
   for (int c = 0; c < 3; ++c) base[c] = (dH[c] * y0 + imPlaneOrg[c]) + dW[c] * x0;
 
-  const Part tail(width % 8 == 0 ? 1 : width % 8);
+  const Tail tail(width % 8 == 0 ? 1 : width % 8);
   const ptrdiff_t whole = width - width % 8;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (ptrdiff_t i = 0; i < height; ++i) {

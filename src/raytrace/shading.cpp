@@ -204,6 +204,7 @@ ZvqStatusCode q4_ownDiv_32f_C1IM(const float* pDivisor, const int* pMask, float*
       return;
     }
     const vf8 d = g.ld(pDivisor + i), a = g.ld(pSrcDst + i);
+    // True division; only +0.0 is patched below, so -0.0 divides as IEEE does (no warning).
     vf8 q = a / d;
     // +0.0 divisors (all bits zero) in live lanes.
     const __m256 plusZero =
@@ -225,7 +226,7 @@ ZvqStatusCode q4_ownDiv_32f_C1IM(const float* pDivisor, const int* pMask, float*
     group(i, Full{}, true);
     i += 8;
   }
-  if (i < n) group(i, Part(int(n - i)), false);
+  if (i < n) group(i, Tail(int(n - i)), false);
   return metZero ? zvqStatusWarnDegenerate : zvqStatusOk;
 }
 

@@ -45,8 +45,8 @@ struct Full {
 
 // The first n (1..7) elements of a group: masked loads and stores touch nothing past them
 // (dead lanes load as zero and are never stored).
-struct Part {
-  explicit Part(int n)
+struct Tail {
+  explicit Tail(int n)
       : count(n), live((1u << n) - 1u),
         lanes(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))) {}
   int count;
@@ -63,12 +63,12 @@ inline bool allMasked(const G& g, __m256i m) {
   return (negativeLanes(m) & g.live) == g.live;
 }
 
-// Runs body(i, Full{}) on each whole group of eight and body(i, Part{n}) on the remainder.
+// Runs body(i, Full{}) on each whole group of eight and body(i, Tail{n}) on the remainder.
 template <class Body>
 inline void forGroups8(ptrdiff_t len, Body&& body) {
   ptrdiff_t i = 0;
   for (; i + 8 <= len; i += 8) body(i, Full{});
-  if (i < len) body(i, Part(int(len - i)));
+  if (i < len) body(i, Tail(int(len - i)));
 }
 
 // Local copy of a three-plane pointer array: the kernels' stores then cannot alias it, so the
