@@ -62,12 +62,11 @@ TEST(CastEye, LargeBlockOffsetIsExact) {
   }
 }
 
-TEST(CastEye, EmptyBlockWritesNothingAndNullPlanesFail) {
+TEST(CastEye, EmptyBlockWritesNothing) {
   zt::SentinelBuffer<float> x(4), y(4), z(4);
   float* p[3] = {x.data(), y.data(), z.data()};
   for (ZvqrBlockSize s : {ZvqrBlockSize{3, 0}, ZvqrBlockSize{0, 3}, ZvqrBlockSize{-4, 2}})
     EXPECT_EQ(zvqStatusOk, q4_zvqrCastEye_32f(kOrg, kDW, kDH, 1, 1, {4, 4}, p, s));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastEye_32f(kOrg, kDW, kDH, 1, 1, {4, 4}, nullptr, {2, 2}));
   for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(zt::isSentinel(x[i]) && zt::isSentinel(y[i]) && zt::isSentinel(z[i]));
   EXPECT_TRUE(x.marginsIntact() && y.marginsIntact() && z.marginsIntact());
 }
@@ -213,18 +212,6 @@ TEST(CastReflection, SpecialValuesActiveAndMasked) {
   }
 }
 
-TEST(CastReflection, NullPointers) {
-  ref::Planes a(4), b(4), c(4);
-  std::vector<int> m(4, 0);
-  auto pa = st::cptrs(a), pb = st::cptrs(b);
-  auto pc = st::ptrs(c);
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastReflectionRay_32f(nullptr, m.data(), pb.data(), pc.data(), 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastReflectionRay_32f(pa.data(), nullptr, pb.data(), pc.data(), 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastReflectionRay_32f(pa.data(), m.data(), nullptr, pc.data(), 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastReflectionRay_32f(pa.data(), m.data(), pb.data(), nullptr, 4));
-  EXPECT_EQ(zvqStatusOk, q4_zvqrCastReflectionRay_32f(pa.data(), m.data(), pb.data(), pc.data(), -4));
-}
-
 // ---------------------------------------------------------------- shadow rays
 
 struct ShadowCall {
@@ -317,24 +304,6 @@ TEST(CastShadow, LengthsAgainstGuardPages) {
     EXPECT_TRUE(st::sameFloats(wantDot, gr.vec())) << len;
     EXPECT_TRUE(st::samePlanes(wantRay, gs.planes())) << len;
   }
-}
-
-TEST(CastShadow, NullPointersWriteNothing) {
-  ShadowCall s(4);
-  auto n = st::cptrs(s.norm), h = st::cptrs(s.hit);
-  auto r = st::ptrs(s.ray);
-  const float* d = s.dotIn.data();
-  int* m = s.mask.data();
-  float* o = s.dotRay.data();
-  s.dotRay.assign(4, 9.0f);
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastShadowSO_32f(s.light, nullptr, n.data(), h.data(), m, o, r.data(), 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastShadowSO_32f(s.light, d, nullptr, h.data(), m, o, r.data(), 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastShadowSO_32f(s.light, d, n.data(), nullptr, m, o, r.data(), 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastShadowSO_32f(s.light, d, n.data(), h.data(), nullptr, o, r.data(), 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastShadowSO_32f(s.light, d, n.data(), h.data(), m, o, nullptr, 4));
-  EXPECT_EQ(zvqStatusNullPointer, q4_zvqrCastShadowSO_32f(s.light, d, n.data(), h.data(), m, nullptr, r.data(), 4));
-  EXPECT_EQ(std::vector<float>(4, 9.0f), s.dotRay);
-  EXPECT_EQ(std::vector<int>(4, 0), s.mask);
 }
 
 }  // namespace

@@ -102,6 +102,18 @@ inline ::testing::AssertionResult sameFloats(const std::vector<float>& want, con
   return ::testing::AssertionSuccess();
 }
 
+// A normal component of the four-wide smooth-normal path against its rule computed with an exact
+// reciprocal square root: NaN for NaN, the same bits for a zero (its sign is specified), else
+// within a relative 1e-6. The estimate after one Newton step is good to a few parts in 1e7, and
+// its bits differ between processor makers, so no ulp count is fixed.
+inline ::testing::AssertionResult nearNormal(float want, float got) {
+  if (std::isnan(want) || want == 0.0f || std::isinf(want)) return sameFloat(want, got);
+  if (std::fabs(double(got) - double(want)) <= 1e-6 * std::fabs(double(want)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "want " << zt::hexFloat(want) << " got " << zt::hexFloat(got)
+                                       << " (relative 1e-6)";
+}
+
 inline ::testing::AssertionResult samePlanes(const ref::Planes& want, const ref::Planes& got) {
   for (int c = 0; c < 3; ++c) {
     auto r = sameFloats(want[c], got[c]);

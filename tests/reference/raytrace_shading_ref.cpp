@@ -133,6 +133,25 @@ void smoothNormal(const float* vertNormals, const int* normIndex, int tri, int s
   for (int q = 0; q < 3; ++q) out[q] = n[q] / r;
 }
 
+void smoothNormalKernel(const float* vertNormals, const int* normIndex, int tri, int step, float u,
+                        float v, float out[3]) {
+  if (tri < 0) {
+    out[0] = out[1] = out[2] = 0.0f;
+    return;
+  }
+  float n[3], s;
+  smoothBlend(vertNormals, normIndex, tri, step, u, v, n, &s);
+  float r1 = 0.0f;
+  if (s > fromBits(0x34000000u)) {
+    const float r0 = (float)(1.0 / std::sqrt((double)s));
+    const float half = r0 * -0.5f;
+    const float sr = s * r0;
+    const float srr = sr * r0;
+    r1 = half * (srr - 3.0f);
+  }
+  for (int q = 0; q < 3; ++q) out[q] = n[q] * r1;
+}
+
 float dot3(float ax, float ay, float az, float bx, float by, float bz) {
   const float xx = ax * bx, yy = ay * by, zz = az * bz;
   return (xx + yy) + zz;

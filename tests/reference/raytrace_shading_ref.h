@@ -39,6 +39,12 @@ void hitPoints(const Planes& origins, bool single, const Planes& dir, const std:
 // Smooth normal of one element, element-path rule (sqrt and three divisions, zero below 2^-23).
 void smoothNormal(const float* vertNormals, const int* normIndex, int tri, int step, float u,
                   float v, float out[3]);
+// Smooth normal of one element, four-wide rule: above 2^-23 (strictly) n * r1 with
+// r1 = (r0 * -0.5) * ((s * r0) * r0 - 3) and r0 the correctly rounded 1 / sqrt(s) standing in for
+// the processor's estimate; otherwise n * 0 (zeros carrying the blend's signs, NaN stays NaN).
+// A real estimate lands within a relative 1e-6 of this.
+void smoothNormalKernel(const float* vertNormals, const int* normIndex, int tri, int step, float u,
+                        float v, float out[3]);
 // The unnormalised blend (u*N0 + v*N1) + w*N2 and its squared length, in single precision.
 void smoothBlend(const float* vertNormals, const int* normIndex, int tri, int step, float u,
                  float v, float n[3], float* s);
