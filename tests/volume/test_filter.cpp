@@ -2,8 +2,11 @@
 // plane split across threads.
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 #include <vector>
 
 #include "core_hooks.h"
@@ -209,6 +212,104 @@ TEST(FilterDefinition, KernelIsReversed) {
   }
 }
 
+// Planes [p0, p1] of rows [r0, r1] and columns [c0, c1] with a row step of `step` elements
+// (either sign, as large as an int step allows) in one reserved mapping: only the pages of the
+// rows used are ever touched. Planes sit side by side in each row when the step leaves room.
+class StridedPlanes {
+ public:
+  StridedPlanes(long p0, long p1, long r0, long r1, long c0, long c1, ptrdiff_t step)
+      : p0_(p0) {
+    const ptrdiff_t span = step < 0 ? -step : step, cols = c1 - c0 + 1 + 16;
+    const long planes = p1 - p0 + 1, rows = r1 - r0 + 1;
+    const ptrdiff_t stride = span >= planes * cols ? cols : rows * span + cols;
+    bytes_ = size_t((planes - 1) * stride + (rows - 1) * span + cols) * sizeof(int16_t);
+    map_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (map_ == MAP_FAILED) return;
+    auto* base = static_cast<int16_t*>(map_);
+    for (long p = 0; p < planes; ++p)
+      ptrs_.push_back(base + p * stride + (step > 0 ? -r0 : r1) * span - c0);
+  }
+  ~StridedPlanes() {
+    if (map_ != MAP_FAILED) munmap(map_, bytes_);
+  }
+  StridedPlanes(const StridedPlanes&) = delete;
+  StridedPlanes& operator=(const StridedPlanes&) = delete;
+
+  bool ok() const { return map_ != MAP_FAILED; }
+  int16_t* const* planes() const { return ptrs_.data() - p0_; }
+
+ private:
+  long p0_;
+  size_t bytes_ = 0;
+  void* map_ = MAP_FAILED;
+  std::vector<int16_t*> ptrs_;
+};
+
+// Byte steps become element steps by an arithmetic shift (an odd step loses its low bit); they
+// may be negative, and large enough that row offsets leave int32, on every path.
+TEST(FilterDefinition, RowStepsOfAnySignAndSize) {
+  zt::ScopedThreads threads(1);
+  const int W = 16, H = 4, D = 2;
+  const ZvqrAnchor anchor{1, 2, 1};
+  struct Steps {
+    const char* what;
+    int src, dst;  // bytes
+  } steps[] = {
+      {"even", 2 * (W + 9), 2 * (W + 5)},
+      {"odd", 2 * (W + 9) + 1, 2 * (W + 5) + 1},
+      {"negative, odd", -2 * (W + 9) + 1, -2 * (W + 5) + 1},
+      {"2^31 - 1", INT_MAX, INT_MAX - 1},  // rows 2^30 - 1 elements apart
+      {"-2^31", INT_MIN + 1, INT_MIN},     // rows 2^30 elements apart, upwards
+  };
+  struct Kernel {
+    const char* what;
+    int kW, kH, kD, lo, hi;
+  } kernels[] = {
+      {"3x3x3 fast", 3, 3, 3, -9, 9},         {"3x3x3 single precision", 3, 3, 3, 32767, 32767},
+      {"3x3x3 wide sums", 3, 3, 3, 3640, 3640}, {"4x3x3 fast rows", 4, 3, 3, -9, 9},
+      {"3x3x1 exact", 3, 3, 1, -9, 9},        {"4x3x3 64-bit", 4, 3, 3, 40000, 50000},
+  };
+  std::mt19937 rng(21);
+  for (const Steps& st : steps)
+    for (const Kernel& kn : kernels) {
+      SCOPED_TRACE(testing::Message() << st.what << " steps, " << kn.what);
+      const ptrdiff_t srcStep = st.src >> 1, dstStep = st.dst >> 1;
+      const long c0 = anchor.x - kn.kW + 1, c1 = W - 1 + anchor.x;
+      const long r0 = anchor.y - kn.kH + 1, r1 = H - 1 + anchor.y;
+      const long p0 = anchor.z - kn.kD + 1, p1 = D - 1 + anchor.z;
+      StridedPlanes src(p0, p1, r0, r1, c0, c1, srcStep);
+      StridedPlanes dst(0, D - 1, 0, H - 1, -4, W + 3, dstStep);
+      if (!src.ok() || !dst.ok()) GTEST_SKIP() << "address space for the large steps unavailable";
+      std::uniform_int_distribution<int> sample(-32768, 32767);
+      for (long p = p0; p <= p1; ++p)
+        for (long r = r0; r <= r1; ++r)
+          for (long c = c0; c <= c1; ++c) src.planes()[p][r * srcStep + c] = int16_t(sample(rng));
+      for (int z = 0; z < D; ++z)
+        for (long y = 0; y < H; ++y)
+          for (long x = -4; x <= W + 3; ++x) dst.planes()[z][y * dstStep + x] = 0x5A5A;
+      std::vector<int> k(size_t(kn.kW) * kn.kH * kn.kD);
+      std::uniform_int_distribution<int> tap(kn.lo, kn.hi);
+      for (int& t : k) t = tap(rng);
+      std::vector<uint8_t> buf(bufSize(vs(W, H, D), vs(kn.kW, kn.kH, kn.kD)));
+      ASSERT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), st.src, dst.planes(), st.dst, vs(W, H, D),
+                                       k.data(), vs(kn.kW, kn.kH, kn.kD), anchor, 7, buf.data()),
+                zvqStatusOk);
+      const std::vector<int16_t> want = ref_filter::filterVolume(
+          {src.planes(), srcStep, W, H, D, k.data(), kn.kW, kn.kH, kn.kD, anchor.x, anchor.y,
+           anchor.z, 7});
+      for (int z = 0; z < D; ++z)
+        for (long y = 0; y < H; ++y)
+          for (long x = -4; x <= W + 3; ++x) {
+            const int16_t got = dst.planes()[z][y * dstStep + x];
+            if (x >= 0 && x < W)
+              ASSERT_EQ(got, want[(size_t(z) * H + y) * W + x]) << x << "," << y << "," << z;
+            else
+              ASSERT_EQ(got, 0x5A5A) << "written outside the row at " << x << "," << y << "," << z;
+          }
+    }
+}
+
 // ---- threads ----
 
 // Runs one call under `threads` over a buffer of exactly the size function's result.
@@ -259,6 +360,54 @@ TEST(FilterThreads, TeamsMatchTheReference) {
         EXPECT_EQ(filter_test::firstMismatch(want, runWithThreads(n, s, src, k, 7)), -1);
       }
     }
+}
+
+// Thread t works from byte t * size / n of the buffer: a fast 3x3x3 call puts its 288 bytes of
+// prepared taps at the share's first 16-byte boundary and its accumulator row after them, and
+// leaves the rest of the share alone. A team larger than the depth gives every thread but the
+// last no planes.
+TEST(FilterThreads, EachThreadKeepsToItsShare) {
+  const int W = 32, H = 16;
+  std::mt19937 rng(17);
+  std::vector<int> k(27);
+  for (int& t : k) t = int(rng() % 9) + 1;
+  const struct {
+    int n, D;
+  } teams[] = {{2, 16}, {3, 17}, {5, 33}, {8, 16}, {20, 16}};
+  for (const auto& team : teams) {
+    SCOPED_TRACE(testing::Message() << team.n << " threads, depth " << team.D);
+    const Shape s{W, H, team.D, 3, 3, 3, {1, 1, 1}};
+    Source src(s, zt::Guard::After);
+    src.fillRandom(rng, -2000, 2000);
+    zt::ScopedThreads threads(team.n);
+    const int size = bufSize(vs(W, H, team.D), vs(3, 3, 3));
+    zt::Guarded<uint8_t> buf(size);
+    std::fill(buf.begin(), buf.end(), zt::kSentinelByte);
+    Dest dst(W, H, team.D);
+    ASSERT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
+                                     vs(W, H, team.D), k.data(), vs(3, 3, 3), s.anchor, 9,
+                                     buf.data()),
+              zvqStatusOk);
+    EXPECT_EQ(filter_test::firstMismatch(
+                  ref_filter::filterVolume(filter_test::refArgs(s, src, k, 9)), dst.samples()),
+              -1);
+    const int per = team.D / team.n, rem = team.D % team.n;
+    for (int t = 0; t < team.n; ++t) {
+      const long start = long(t) * size / team.n, end = long(t + 1) * size / team.n;
+      const long used = long((16 - reinterpret_cast<uintptr_t>(buf.data() + start) % 16) % 16) +
+                        288 + 4 * W;
+      ASSERT_LE(start + used, end);
+      const bool hasPlanes = per + (t == team.n - 1 ? rem : 0) > 0;
+      if (hasPlanes) {
+        EXPECT_FALSE(std::all_of(buf.begin() + start, buf.begin() + start + used,
+                                 [](uint8_t b) { return b == zt::kSentinelByte; }))
+            << "thread " << t << " left its share unused";
+      }
+      EXPECT_TRUE(std::all_of(buf.begin() + start + used, buf.begin() + end,
+                              [](uint8_t b) { return b == zt::kSentinelByte; }))
+          << "bytes beyond thread " << t << "'s taps and accumulator written";
+    }
+  }
 }
 
 // A team smaller than requested (here one thread, inside an outer parallel region with nesting
