@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Peer baseline for bench_volume_filter: SciPy's ndimage.convolve of a 16-bit volume with the
-same 3x3x3 and 5x5x5 binomial kernels into int32, over a 256^3 destination (the source carries
-the kernel's support, so the border mode does not matter). Single-threaded, as SciPy is.
+same 3x3x3 and 5x5x5 binomial kernels into int32, 256^3 output samples as in the filter (SciPy
+handles the border itself). Single-threaded, as SciPy is.
 
 Run with Debian's interpreter and python3-scipy: /usr/bin/python3 bench/scipy_convolve.py
 """
@@ -23,16 +23,14 @@ def binomial(k):
 def main():
     rng = np.random.default_rng(1)
     for k in (3, 5):
-        side = SIDE + k - 1
-        src = rng.integers(-12000, 12001, size=(side, side, side), dtype=np.int16)
+        src = rng.integers(-12000, 12001, size=(SIDE, SIDE, SIDE), dtype=np.int16)
         weights = binomial(k)
-        out = np.empty((side, side, side), dtype=np.int32)
+        out = np.empty((SIDE, SIDE, SIDE), dtype=np.int32)
         best = float("inf")
         for _ in range(3):
             t0 = time.perf_counter()
             ndimage.convolve(src, weights, output=out, mode="constant")
             best = min(best, time.perf_counter() - t0)
-        # Count only the 256^3 samples the filter computes (SciPy also does the border ones).
         print(f"scipy.ndimage.convolve {k}x{k}x{k}: {best * 1e3:.1f} ms, "
               f"{SIDE ** 3 / best / 1e6:.1f} M samples/s")
 
