@@ -2,6 +2,8 @@
 // triangle test, in both the eye and the MO form, and the block shapes.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -73,6 +75,12 @@ struct Case {
 };
 
 constexpr ZvqrBoundBox_32f kWide{-1, -1, -1, 2, 2, 10};
+
+// The traversal margin, and a split that lies exactly one margin beyond a cell exit at 2^-16.
+constexpr float kMargin = 1e-5f;
+static_assert(std::bit_cast<uint32_t>(kMargin) == 0x3727c5acu);
+constexpr float kExit = 0x1p-16f, kBeyondExit = kExit + kMargin;
+static_assert(kBeyondExit - kExit == kMargin && 2 * kMargin - kMargin == kMargin);
 
 void runCase(const Case& c, bool mo) {
   Mesh m;
@@ -155,6 +163,10 @@ TEST(IntersectNearest, WorkedCases) {
       {"MO rejects a den below 1.19e-6", {flat(5)}, {}, kWide, {0.25f, 0.25f, 0}, {0, 0, 1e-6f}, 1e7f,
        {0}, kMiss},
       {"MO takes a den of 2e-6", {flat(5)}, {}, kWide, {0.25f, 0.25f, 0}, {0, 0, 2e-6f}, 1e7f, {0}, {0}},
+      {"MO takes a den of exactly 1.1920929e-06", {flat(5)}, {}, kWide, {0.25f, 0.25f, 0}, {0, 0, 0x1.4p-20f},
+       1e7f, {0, 0x1p22f}, {0, 0x1p22f}},
+      {"component of exactly 2^-23 is parallel", {flat(5)}, {}, ZvqrBoundBox_32f{10, -1, 4, 11, 2, 6},
+       {0.25f, 0.25f, 0}, {0x1p-23f, 0, 1}, 10, {0}, kMiss},
       {"degenerate record is skipped", {{1, 1, 1, 1, 1, 1, 1, 1, 1}, {2, 0, 0, 2, 1, 0, 2, 0, 1}}, {},
        ZvqrBoundBox_32f{-2, -2, -2, 3, 3, 3}, {-1, 0.3f, 0.3f}, {1, 0, 0}, 10, {1, 3}, {1, 3}},
       {"degenerate record alone", {{1, 1, 1, 1, 1, 1, 1, 1, 1}}, {}, ZvqrBoundBox_32f{-2, -2, -2, 3, 3, 3},
@@ -185,6 +197,13 @@ TEST(IntersectNearest, WorkedCases) {
       {"split 5e-6 before the entry: both children", {flat(5)},
        [] { return split(2, 1 - 5e-6f, leaf({0}), leaf({})); }, ZvqrBoundBox_32f{-1, -1, 1, 2, 2, 10},
        {0.25f, 0.25f, 0}, {0, 0, 1}, 20, t5, t5},
+      {"split exactly 1e-5 before the entry: both children", {flat(5)},
+       [] { return split(2, kMargin, leaf({0}), leaf({})); },
+       ZvqrBoundBox_32f{-1, -1, 2 * kMargin, 2, 2, 10}, {0.25f, 0.25f, 0}, {0, 0, 1}, 20, t5, t5},
+      // A nested cell ending at 2^-16 whose split lies exactly 1e-5 beyond that exit.
+      {"split exactly 1e-5 past the exit: both children", {flat(5)},
+       [] { return split(2, kExit, split(2, kBeyondExit, leaf({}), leaf({0})), leaf({})); }, kWide,
+       {0.25f, 0.25f, 0}, {0, 0, 1}, 20, t5, t5},
       {"split 5e-5 before the entry: far child only", {flat(5)},
        [] { return split(2, 1 - 5e-5f, leaf({0}), leaf({})); }, ZvqrBoundBox_32f{-1, -1, 1, 2, 2, 10},
        {0.25f, 0.25f, 0}, {0, 0, 1}, 20, kMiss, kMiss},
@@ -203,6 +222,8 @@ TEST(IntersectNearest, WorkedCases) {
        [] { return leaf({0, 1, 2, 3, 4, 5, 6, 7, 8}); }, {}, {0.25f, 0.25f, 0}, {0, 0, 1}, 10, {8, 4}, {8, 4}},
       {"nine: MO rejects a den below 1.19e-6", nine(5), {}, kWide, {0.25f, 0.25f, 0}, {0, 0, 1e-6f}, 1e7f,
        {0}, kMiss},
+      {"nine: MO takes a den of exactly 1.1920929e-06", nine(5), {}, kWide, {0.25f, 0.25f, 0},
+       {0, 0, 0x1.4p-20f}, 1e7f, {0, 0x1p22f}, {0, 0x1p22f}},
       {"nine: degenerate records skipped", nineDegenerate(), {}, ZvqrBoundBox_32f{-2, -2, -2, 3, 3, 3},
        {-1, 0.3f, 0.3f}, {1, 0, 0}, 10, {8, 3}, {8, 3}},
       // A ray in the split plane x = 0.25 has t = 0: both children, below first, while tnear is
@@ -224,6 +245,16 @@ TEST(IntersectNearest, WorkedCases) {
       {"hit before the cell exit ends the ray", {flat(2), flat(1)},
        [] { return split(2, 3, leaf({0}), leaf({1})); }, kWide, {0.25f, 0.25f, 0}, {0, 0, 1}, 20,
        {0, 2}, {0, 2}},
+      // Triangle 1 is listed only beyond the split, so it is not tested once a hit lies at the
+      // exit itself.
+      {"hit exactly at the cell exit ends the ray", {flat(3), flat(2.5f)},
+       [] { return split(2, 3, leaf({0}), leaf({1})); }, kWide, {0.25f, 0.25f, 0}, {0, 0, 1}, 20,
+       {0, 3}, {0, 3}},
+      // The popped cell starts at the exit of the one before (t = 3), so its split at z = 1 lies
+      // behind the ray and only its above child is visited.
+      {"a popped cell starts at the previous exit", {flat(5), flat(5)},
+       [] { return split(2, 3, leaf({}), split(2, 1, leaf({1}), leaf({0}))); }, kWide,
+       {0.25f, 0.25f, 0}, {0, 0, 1}, 20, {0, 5}, {0, 5}},
       {"hit beyond the cell exit: far cell searched", {flat(4), flat(3.5f)},
        [] { return split(2, 3, leaf({0}), leaf({1})); }, kWide, {0.25f, 0.25f, 0}, {0, 0, 1}, 20,
        {1, 3.5f}, {1, 3.5f}},

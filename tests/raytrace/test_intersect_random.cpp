@@ -83,7 +83,9 @@ TEST(IntersectNearestRandom, MatchesReferences) {
           ASSERT_EQ(e.tri, got.tri) << "ray " << i << " t " << e.t;
           if (e.tri < 0) continue;
           ++hits;
-          // Relative to the larger of t and one unit of length along the ray.
+          // Relative to the larger of t and one unit of length along the ray: num is formed from
+          // coordinates of magnitude about 1, so its rounding error is absolute in scene units and
+          // a hit a thousandth of a unit from the origin may be off by 1e-4 relative to t.
           const double len = std::sqrt(dd[0] * dd[0] + dd[1] * dd[1] + dd[2] * dd[2]);
           EXPECT_NEAR(e.t, got.dist, 1e-5 * std::max(e.t, 1.0 / len)) << "ray " << i;
           EXPECT_NEAR(e.a, got.wA, 1e-4) << "ray " << i;
@@ -117,6 +119,7 @@ TEST(IntersectNearestRandom, TreeIndependence) {
       ASSERT_LE(st.maxInteriorDepth, 50);
       deepest = std::max(deepest, st.maxInteriorDepth);
       total.empty += st.empty;
+      total.inlineEmpty += st.inlineEmpty;
       total.inline1 += st.inline1;
       total.inline2 += st.inline2;
       total.inline3 += st.inline3;
@@ -157,6 +160,7 @@ TEST(IntersectNearestRandom, TreeIndependence) {
   }
   EXPECT_EQ(50, deepest);
   EXPECT_GT(total.empty, 0);
+  EXPECT_GT(total.inlineEmpty, 0);
   EXPECT_GT(total.inline1, 0);
   EXPECT_GT(total.inline2, 0);
   EXPECT_GT(total.inline3, 0);

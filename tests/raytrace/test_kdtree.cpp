@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_hooks.h"
+#include "guard.h"
 #include "raytrace/kdnode.h"
 #include "raytrace/raytrace.h"
 
@@ -196,6 +197,21 @@ TEST(KDTreeBuildAlloc, ChecksInOrder) {
     }
     EXPECT_TRUE(watch.balanced());
   }
+}
+
+// A simple-tag record is 8 bytes: nothing of the longer surface-area record is read for it.
+TEST(KDTreeBuildAlloc, ReadsNoMoreThanItsRecord) {
+  static const float v[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  static const int t[4] = {0, 1, 2, 0};
+  zt::Guarded<ZvqrKDTreeSimpleParams> simple(1);
+  simple[0] = {zvqKDTreeAlgSimple, 50};
+  int* tree = nullptr;
+  int size = 0;
+  ASSERT_EQ(zvqStatusOk, q4_zvqrKDTreeBuildAlloc(&tree, v, t, 3, 1, &size, simple.data()));
+  EXPECT_EQ(20, size);
+  q4_zvqrKDTreeFree(tree);
+  simple[0].maxDepth = 51;
+  EXPECT_EQ(zvqStatusOutOfRange, q4_zvqrKDTreeBuildAlloc(&tree, v, t, 3, 1, &size, simple.data()));
 }
 
 // ---- simple build ----

@@ -141,6 +141,11 @@ TEST(TriangleAccelInit, WorkedExamples) {
   const RecordCase cases[] = {
       {"plane z=5", {1, 0, 5}, {0, 1, 5}, {0, 0, 5}, {0x80000021u, 0, 5, 0, 0, 0, 0, 1, 1, 0}},
       {"plane y=0", {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0x80000012u, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+      // The u and v tests of the no-u-and-v rule are strict: a component of exactly 2^-52 counts
+      // (N_y of the first is -0: (-2^-52) x 0 - 1 x 0).
+      {"N_x at the threshold", {1, 0, -0x1p-52f}, {0, 1, 0}, {0, 0, 0}, {0x21u, 0x1p-52f, 0, -0.0f, 0, 0, 0, 1, 1, 0}},
+      {"N_y at the threshold", {1, 0, 0}, {0, 1, 0x1p-52f}, {0, 0, 0}, {0x21u, 0, 0, -0x1p-52f, 0, 0, 0, 1, 1, 0}},
+      {"N_x below the threshold", {1, 0, -0x1p-53f}, {0, 1, 0}, {0, 0, 0}, {0x80000021u, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
       {"coincident", {2, 3, 4}, {2, 3, 4}, {2, 3, 4}, {}},
       {"collinear", {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {}},
   };
@@ -175,6 +180,28 @@ TEST(TriangleAccelInit, DominantAxisTies) {
     ASSERT_EQ(zvqStatusOk, q4_zvqrTriangleAccelInit(&r, v, tri, 1));
     EXPECT_EQ(c.flags & 0x3f, r.flags & 0x3f) << std::hex << c.flags;
     expectSameRecord(ref::triangleRecord(c.a, c.b, v + 6), r);
+  }
+}
+
+// nU is the product of the rounded reciprocal 1 / N_k and N_u: for these triangles (C at the
+// origin, N = (ay bz - az, -m bz, m)) the quotient N_u / N_k rounds to the neighbouring float.
+TEST(TriangleAccelInit, ReciprocalThenProduct) {
+  struct Case {
+    float A[3], B[3];
+    float nU;
+  };
+  const Case cases[] = {
+      {{0x1.c00974p+1f, 0x1.fd26p+1f, -0x1.263c4p-29f}, {0, 1, 0x1.52aa28p-2f}, 0x1.80dba6p-2f},   // quotient ...a4
+      {{0x1.44dd4p+1f, 0x1.d4e9cep+1f, -0x1.0a0858p-25f}, {0, 1, 0x1.4bfd2cp-2f}, 0x1.df327ap-2f},  // quotient ...7c
+  };
+  for (const Case& c : cases) {
+    const float v[9] = {c.A[0], c.A[1], c.A[2], c.B[0], c.B[1], c.B[2], 0, 0, 0};
+    const int tri[4] = {0, 1, 2, 0};
+    ZvqrTriangleRecord r;
+    ASSERT_EQ(zvqStatusOk, q4_zvqrTriangleAccelInit(&r, v, tri, 1));
+    EXPECT_EQ(0x21u, r.flags);
+    ZT_EXPECT_BITS_EQ(c.nU, r.nU);
+    expectSameRecord(ref::triangleRecord(c.A, c.B, v + 6), r);
   }
 }
 
@@ -247,8 +274,11 @@ TEST(TriangleNormal, WorkedExamples) {
       // |N|^2 of about 1e-16 lies below the threshold of 2.2e-16, 4e-16 above it.
       {{1e-4f, 0, 0, 0, 1e-4f, 0, 0, 0, 0}, {0, 0, 0}},
       {{2e-4f, 0, 0, 0, 1e-4f, 0, 0, 0, 0}, {0, 0, 1}},
+      // N = (2^-26, 0, 0): |N|^2 is exactly 2^-52, not below the threshold.
+      {{0, 0x1p-13f, 0, 0, 0, 0x1p-13f, 0, 0, 0}, {1, 0, 0}},
   };
-  // Five copies, so that the groups of four and the tail both see each case.
+  // Five copies on one thread, so that the groups of four and the tail both see each case.
+  zt::ScopedThreads one(1);
   for (const Case& c : cases) {
     std::vector<int> tri;
     for (int j = 0; j < 5; ++j) tri.insert(tri.end(), {0, 1, 2, 0});
@@ -265,12 +295,41 @@ TEST(TriangleNormal, SquaredLengthSummedInOrder) {
                       -0x1.97c3f4p-1f, -0x1.14a78cp-1f, 0x1.2aa854p-1f,  0x1.7ad4b4p-1f};
   std::vector<int> tri;
   for (int j = 0; j < 5; ++j) tri.insert(tri.end(), {0, 1, 2, 0});
+  zt::ScopedThreads one(1);  // a group of four and the tail
   float e[3];
   ref::triangleNormal(v, v + 3, v + 6, e);
   std::vector<float> n(15);
   ASSERT_EQ(zvqStatusOk, q4_zvqrTriangleNormal_32f(v, tri.data(), n.data(), 5));
   for (int j = 0; j < 5; ++j)
     for (int a = 0; a < 3; ++a) ZT_EXPECT_BITS_EQ(e[a], n[3 * j + a]);
+}
+
+// Each component is N divided by the length: multiplying by the rounded inverse of the length
+// gives the neighbouring float for the marked component of these triangles (C at the origin).
+TEST(TriangleNormal, DividedByTheLength) {
+  struct Case {
+    float v[9];
+    int axis;
+    float component;
+  };
+  const Case cases[] = {
+      {{-0x1.e489ecp-2f, 0x1.8ed7e8p-1f, -0x1.1ece54p-1f, 0x1.da2c4p-2f, 0x1.3cf9ap-2f, 0x1.6f98cp-4f, 0, 0, 0},
+       0, 0x1.9d3e5ep-2f},
+      {{-0x1.9358fcp-2f, -0x1.dcef0cp-1f, 0x1.0771ep-3f, 0x1.9d1288p-1f, 0x1.31ce1p-2f, -0x1.fc8518p-2f, 0, 0, 0},
+       1, -0x1.e999e8p-4f},
+  };
+  zt::ScopedThreads one(1);  // a group of four and the tail
+  for (const Case& c : cases) {
+    std::vector<int> tri;
+    for (int j = 0; j < 5; ++j) tri.insert(tri.end(), {0, 1, 2, 0});
+    float e[3];
+    ref::triangleNormal(c.v, c.v + 3, c.v + 6, e);
+    ZT_ASSERT_BITS_EQ(c.component, e[c.axis]);
+    std::vector<float> n(15);
+    ASSERT_EQ(zvqStatusOk, q4_zvqrTriangleNormal_32f(c.v, tri.data(), n.data(), 5));
+    for (int j = 0; j < 5; ++j)
+      for (int a = 0; a < 3; ++a) ZT_EXPECT_BITS_EQ(e[a], n[3 * j + a]);
+  }
 }
 
 TEST(TriangleNormal, NoCountWritesNothing) {

@@ -31,6 +31,11 @@ struct Writer {
     }
     const std::vector<int>& t = n.tris;
     const size_t c = t.size();
+    if (c == 0 && n.form == LeafForm::InlineEmpty) {
+      ++stats.inlineEmpty;
+      put(slot, 0x80000000u | 0x12345u, 0x80000000u | (5u << 2));
+      return;
+    }
     if (c == 0) {
       ++stats.empty;
       put(slot, uint32_t(slot - listCursor), 0);
@@ -108,6 +113,7 @@ std::unique_ptr<TreeNode> makeLeaf(std::vector<int> tris, int& leafCounter) {
   auto n = std::make_unique<TreeNode>();
   n->tris = std::move(tris);
   if (n->tris.size() >= 1 && n->tris.size() <= 3 && (leafCounter++ % 3) == 2) n->form = LeafForm::General;
+  if (n->tris.empty() && (leafCounter++ % 2) == 1) n->form = LeafForm::InlineEmpty;
   return n;
 }
 

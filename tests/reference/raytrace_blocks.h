@@ -9,7 +9,9 @@
 
 namespace ref {
 
-enum class LeafForm { Auto, General };
+// Auto: inline for 1 to 3 indices, w1 = 0 when empty; General: an index list even for 1 to 3;
+// InlineEmpty (no indices): an inline leaf of count 0, with stray bits in both words.
+enum class LeafForm { Auto, General, InlineEmpty };
 
 struct TreeNode {
   bool leaf = true;
@@ -17,12 +19,12 @@ struct TreeNode {
   float split = 0;
   std::unique_ptr<TreeNode> below, above;
   std::vector<int> tris;            // leaf triangles in list order
-  LeafForm form = LeafForm::Auto;   // Auto: inline for 1 to 3 indices when they fit
+  LeafForm form = LeafForm::Auto;
 };
 
 // Counts of each leaf encoding written, and the deepest interior path.
 struct BlockStats {
-  int empty = 0, inline1 = 0, inline2 = 0, inline3 = 0, general = 0, interior = 0;
+  int empty = 0, inlineEmpty = 0, inline1 = 0, inline2 = 0, inline3 = 0, general = 0, interior = 0;
   int maxInteriorDepth = 0;
 };
 
@@ -35,7 +37,8 @@ struct Cell {
 };
 
 // Median splits along the widest axis, leaves at `leafSize` triangles or fewer or at maxDepth;
-// every third leaf that could be inline is written as a general leaf instead.
+// every third leaf that could be inline is written as a general leaf instead, and every second
+// empty leaf as an inline leaf of count 0.
 std::unique_ptr<TreeNode> buildBalanced(const float* vertices, const int* triangles, int n,
                                         const Cell& box, int leafSize, int maxDepth);
 
