@@ -3,26 +3,7 @@
 #include <type_traits>
 
 #include "zvqr.h"
-#include "frame/version.h"
-
-#if __has_include("raytrace/raytrace.h")
-#include "raytrace/raytrace.h"
-#endif
-#if __has_include("raytrace/shading.h")
-#include "raytrace/shading.h"
-#endif
-#if __has_include("sh/sh.h")
-#include "sh/sh.h"
-#endif
-#if __has_include("volume/filter.h")
-#include "volume/filter.h"
-#endif
-#if __has_include("volume/resize.h")
-#include "volume/resize.h"
-#endif
-#if __has_include("volume/warp.h")
-#include "volume/warp.h"
-#endif
+#include "frame/implementations.h"
 
 // The table is hidden (not exported); the symbol itself is exported by the version script.
 #define ZVQR_EXPORT(name)                                                                        \

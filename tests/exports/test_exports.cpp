@@ -9,7 +9,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <type_traits>
 
+#include "frame/implementations.h"
 #include "zvqr.h"
 
 namespace {
@@ -78,3 +80,51 @@ TEST(Exports, VersionThroughTheExport) {
 extern "C" int zvqrHeaderCompilesAsC(void);
 
 TEST(Exports, HeaderIsValidC) { EXPECT_EQ(0, zvqrHeaderCompilesAsC()); }
+
+// Through the export and straight to the implementation, the same arguments give the same
+// status: here every argument zero or null, which each implementation rejects by its own first
+// test. Functions that test nothing (and would read through the null pointers) are left out.
+namespace {
+
+template <class R, class... A>
+R callZeroed(R (*f)(A...)) {
+  return f(A{}...);
+}
+
+// Status of F called with every argument zero or null; 0 for the functions without a status.
+template <auto F>
+int zeroedStatus() {
+  if constexpr (std::is_same_v<decltype(callZeroed(F)), ZvqStatusCode>)
+    return int(callZeroed(F));
+  else
+    return 0;
+}
+
+struct Forwarded {
+  const char* name;
+  int (*viaExport)();
+  int (*direct)();
+};
+
+#define ZVQR_EXPORT(name) {#name, &zeroedStatus<&::name>, &zeroedStatus<&::q4_##name>},
+const Forwarded kForwarded[] = {
+#include "frame/exports.inc"
+};
+#undef ZVQR_EXPORT
+
+}  // namespace
+
+TEST(Exports, StatusesPassThroughUnchanged) {
+  const std::set<std::string> testsNothing = {
+      "zvqrIntersectEyeSO_32f", "zvqrIntersectMO_32f", "zvqrIntersectAnySO_32f",
+      "zvqrIntersectMultipleSO_32f", "zvqrTriangleAccelInit", "zvqrKDTreeFree", "zvqrGetLibVersion"};
+  int checked = 0;
+  for (const Forwarded& f : kForwarded) {
+    if (testsNothing.count(f.name)) continue;
+    const int direct = f.direct();
+    EXPECT_EQ(direct, f.viaExport()) << f.name;
+    EXPECT_NE(zvqStatusOk, direct) << f.name << " accepted all-zero arguments";
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
