@@ -73,7 +73,8 @@ ZvqStatusCode q4_ownrPreludeToResize(const void* pSrc, int srcWidth, int srcHeig
                                      int interpolation, const uint8_t* pBuffer,
                                      ownrResizeGeometry* pGeom);
 
-// Work-buffer bytes of one thread for box extents W, H, D (alignment room included), in 64 bits.
+// Work-buffer bytes of one thread for box extents W, H, D (alignment room included), in 64 bits;
+// sizes far beyond the int32 range come back as some value above 2^40 (never wrapped).
 int64_t ownrResizeBufBytes(int W, int H, int D, int interpolation);
 
 // Body of the 32f C1V resize over `planes` destination planes from plane `firstPlane` (steps in

@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -628,11 +629,14 @@ ZvqStatusCode q4_zvqrResize_32f_C1V(const float* pSrc, ZvqrVolumeSize srcVolume,
   const ptrdiff_t rows = static_cast<ptrdiff_t>(g.height - 1) * ds;
   const ptrdiff_t span = (rows < 0 ? -rows : rows) + g.width;  // elements of one plane
   const bool apart = dps >= span || dps <= -span;
-  if (g.width >= 16 && g.height >= 16 && g.depth >= 16 && team > 1 && apart) {
+  // The shares come from the team's buffer size; where that size leaves int32 the size query
+  // refuses it, no buffer can have been sized for the team, and the call stays serial.
+  const int64_t threadBytes =
+      ownrResizeBufBytes(dstVoi.width, dstVoi.height, dstVoi.depth, interpolation);
+  const bool sized = threadBytes <= INT_MAX / team;
+  if (g.width >= 16 && g.height >= 16 && g.depth >= 16 && team > 1 && apart && sized) {
     const ParArgs a{pSrc, srcVolume.width, srcVolume.height, srcVolume.depth, ss, sps, pDst, ds,
-                    dps, &g, interpolation, pBuffer,
-                    ownrResizeBufBytes(dstVoi.width, dstVoi.height, dstVoi.depth, interpolation),
-                    team};
+                    dps, &g, interpolation, pBuffer, threadBytes, team};
     q4_zvqrResize_32f_C1V_par(a);
     return zvqStatusOk;
   }

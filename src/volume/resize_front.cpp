@@ -46,6 +46,13 @@ constexpr double kIntMax = static_cast<double>(INT_MAX);
 constexpr int64_t a16(int64_t n) { return (n + 15) & ~int64_t{15}; }
 constexpr int64_t a64(int64_t n) { return (n + 63) & ~int64_t{63}; }
 
+// Far beyond any int32 size, yet small enough that no sum below wraps: the slice term of
+// extents near the int32 limit (16 x 2^31 x 2^31) would overflow even 64 bits.
+constexpr int64_t kSizeCap = int64_t{1} << 40;
+
+// n x m for n, m >= 0, capped at kSizeCap.
+constexpr int64_t capMul(int64_t n, int64_t m) { return m != 0 && n > kSizeCap / m ? kSizeCap : n * m; }
+
 }  // namespace
 
 ZvqStatusCode q4_zvqrGetResizeCuboid(ZvqrVolumeBox srcVoi, ZvqrVolumeBox* pCuboid, double xFactor,
@@ -75,9 +82,9 @@ int64_t ownrResizeBufBytes(int W, int H, int D, int interpolation) {
   if (interpolation != zvqInterNearest) {
     const int64_t s1 = s0 + 4 * (a64(w) + a64(h) + a64(d));  // fraction tables
     if (interpolation == zvqInterLinear)
-      size = s1 + 8 * h * a64(w) + 4 * (a64(2 * w + 64) + a64(8 * (w + h) + 64));
+      size = s1 + capMul(8 * h, a64(w)) + 4 * (a64(2 * w + 64) + a64(8 * (w + h) + 64));
     else
-      size = s1 + 16 * h * a64(w) +
+      size = s1 + capMul(16 * h, a64(w)) +
              4 * ((128 * (w + h) + 192) + 2 * a64(4 * w + 192) + a64(4 * h + 192) +
                   a64(4 * d + 192));
   }
@@ -91,10 +98,10 @@ ZvqStatusCode q4_zvqrResizeGetBufSize(ZvqrVolumeBox srcVoi, ZvqrVolumeBox dstVoi
   if (!boxIsValid(dstVoi)) return zvqStatusBadSize;
   if (nChannel != 1) return zvqStatusBadChannelCount;
   if (!knownInterpolation(interpolation)) return zvqStatusBadInterpolation;
-  const int64_t size = ownrResizeBufBytes(dstVoi.width, dstVoi.height, dstVoi.depth, interpolation) *
-                       ownGetNumThreads();
-  if (size > INT_MAX) return zvqStatusBadSize;  // the size must fit the int32 result
-  *pSize = static_cast<int>(size);
+  const int64_t one = ownrResizeBufBytes(dstVoi.width, dstVoi.height, dstVoi.depth, interpolation);
+  const int threads = ownGetNumThreads();
+  if (one > INT_MAX / threads) return zvqStatusBadSize;  // the size must fit the int32 result
+  *pSize = static_cast<int>(one * threads);
   return zvqStatusOk;
 }
 

@@ -256,6 +256,18 @@ TEST(ResizeBufSize, TooLargeIsBadSize) {
   size = 777;
   EXPECT_EQ(zvqStatusBadSize, q4_zvqrResizeGetBufSize(box(0, 0, 0, 1, 1, 1), big, 1, 2, &size));
   EXPECT_EQ(777, size);
+  // Extents at the int32 limit: the slice term alone would wrap 64 bits.
+  for (int code : {1, 2, 4}) {
+    EXPECT_EQ(zvqStatusBadSize,
+              q4_zvqrResizeGetBufSize(box(0, 0, 0, 1, 1, 1),
+                                      box(0, 0, 0, INT_MAX, INT_MAX, INT_MAX), 1, code, &size))
+        << code;
+    EXPECT_EQ(777, size);
+  }
+  zt::ScopedThreads many(INT_MAX);
+  EXPECT_EQ(zvqStatusBadSize,
+            q4_zvqrResizeGetBufSize(box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 10, 10, 10), 1, 2, &size));
+  EXPECT_EQ(777, size);
 }
 
 // Every array of every driver layout lies inside the reported size, for any start alignment,
