@@ -2,7 +2,9 @@
 // and shifts per axis, source extents down to 1, boxes inside, at the edges and clipped, work
 // buffers of exactly the reported size against a guard page, sentinels outside the box.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -270,6 +272,42 @@ TEST(ResizeE2EThreads, SplitEqualsSerial) {
 }  // namespace
 
 namespace {
+
+// The plane split of the 32f C1V form: thread t takes D / n planes from the box's first plane
+// (the last thread also the rest) and works in the buffer from byte t x size / n, where its plane
+// table (source plane numbers) shows which planes it took; a box of 15 planes stays serial.
+TEST(ResizeE2EThreads, PlaneAndBufferShares) {
+  if (omp_get_thread_limit() < 3 || omp_get_dynamic())
+    GTEST_SKIP() << "the runtime may grant fewer threads than asked";
+  rz::Mem<float> src(16, 16, 40, rz::Form::V);
+  rz::fillPattern(src, 9);
+  const struct {
+    int depth, team;
+    int first[3], count[3];  // per share: first source plane and planes taken
+  } cases[] = {{17, 2, {0, 8}, {8, 9}}, {40, 3, {0, 13, 26}, {13, 13, 14}}, {15, 2, {0}, {15, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.depth << " planes, team " << c.team);
+    // zShift 3: the box starts at destination plane 3, which maps to source plane 0
+    const rz::Params p{box(0, 0, 0, 16, 16, 40), box(0, 0, 3, 16, 16, c.depth), {1, 1, 1},
+                       {0, 0, 3}, zvqInterNearest};
+    zt::ScopedThreads team(c.team);
+    rz::WorkBuffer buf(p);
+    int size = 0;
+    ASSERT_EQ(zvqStatusOk, q4_zvqrResizeGetBufSize(p.srcVoi, p.dstVoi, 1, p.interpolation, &size));
+    rz::Mem<float> dst(16, 16, 3 + c.depth, rz::Form::V);
+    ASSERT_EQ(zvqStatusOk, rz::resize(src, rz::sizeOf(16, 16, 40), dst, p, buf.data()));
+    for (int t = 0; t < c.team; ++t) {
+      const uint8_t* share = buf.data() + ptrdiff_t(int64_t(t) * size / c.team);
+      const int n = c.count[t];
+      const ownrResizeLayout L = ownrResizeMakeLayout(reinterpret_cast<uintptr_t>(share), 16, 16,
+                                                      std::max(n, 1), 0, 0, zvqInterNearest, 4);
+      int32_t plane[16];
+      std::memcpy(plane, share + L.planeTab, sizeof plane);
+      for (int k = 0; k < std::min(n + 1, 16); ++k)
+        EXPECT_EQ(k < n ? c.first[t] + k : 0x5a5a5a5a, plane[k]) << "share " << t << " entry " << k;
+    }
+  }
+}
 
 // Destination planes that share memory keep the 32f C1V form on one thread, in plane order.
 TEST(ResizeE2EThreads, OverlappingPlanesStaySerial) {
