@@ -1,5 +1,5 @@
-// Thin eight-lane wrappers for the casting and shading kernels, so that each kernel reads like
-// its scalar formula. Every operator is one rounded operation (no fused forms).
+// Eight-lane helpers of the casting and shading kernels (on top of vf8): masks, selections and
+// the full and partial groups of eight elements.
 #pragma once
 
 #include <immintrin.h>
@@ -7,17 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/vfloat8.h"
+
 namespace zvqr_shade {
 
-struct vf8 {
-  __m256 v;
-};
+using zvqr::simd::splat;
+using zvqr::simd::vf8;
 
-inline vf8 operator+(vf8 a, vf8 b) { return {_mm256_add_ps(a.v, b.v)}; }
-inline vf8 operator-(vf8 a, vf8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
-inline vf8 operator*(vf8 a, vf8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
-inline vf8 operator/(vf8 a, vf8 b) { return {_mm256_div_ps(a.v, b.v)}; }
-inline vf8 splat(float x) { return {_mm256_set1_ps(x)}; }
 inline vf8 zero8() { return {_mm256_setzero_ps()}; }
 inline vf8 sqrt(vf8 a) { return {_mm256_sqrt_ps(a.v)}; }
 inline vf8 abs(vf8 a) { return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)}; }

@@ -7,20 +7,13 @@
 
 #include <cstddef>
 
+#include "common/vfloat8.h"
+
 #define ZVQR_SH_INLINE inline __attribute__((always_inline))
 
 namespace zvqr_sh {
 
-struct vf8 {
-  __m256 v;
-  vf8() = default;
-  ZVQR_SH_INLINE vf8(__m256 a) : v(a) {}
-  ZVQR_SH_INLINE explicit vf8(float a) : v(_mm256_set1_ps(a)) {}
-  static ZVQR_SH_INLINE vf8 load(const float* p) { return _mm256_loadu_ps(p); }
-};
-ZVQR_SH_INLINE vf8 operator+(vf8 a, vf8 b) { return _mm256_add_ps(a.v, b.v); }
-ZVQR_SH_INLINE vf8 operator-(vf8 a, vf8 b) { return _mm256_sub_ps(a.v, b.v); }
-ZVQR_SH_INLINE vf8 operator*(vf8 a, vf8 b) { return _mm256_mul_ps(a.v, b.v); }
+using zvqr::simd::vf8;
 
 // Eight doubles as two registers: lanes 0-3 in lo, 4-7 in hi.
 struct vd8 {
