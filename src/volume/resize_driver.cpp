@@ -161,6 +161,8 @@ struct LinearOps<float> {
   static constexpr auto slicePass = &q4_ownrResize32plL;
   static constexpr auto depInner = &q4_ownpr_DepLinear32pl;
   static constexpr auto borderPlane = &q4_ownpr_BorderPlane32plL;
+  static constexpr auto calcBorder = &q4_ownpr_CalcBorder32plL;
+  static constexpr auto depBorder = &q4_ownpr_DepBorder32plL;
   static void storeX(WX* t, int j, double f) { t[j] = static_cast<float>(f); }
   static void storeY(WY* t, int j, double f) { t[j] = static_cast<float>(f); }
   static float zWeight(const WY* t, int k) { return t[k]; }
@@ -175,6 +177,8 @@ struct LinearOps<uint16_t> {
   static constexpr auto slicePass = &q4_ownrResize16plL;
   static constexpr auto depInner = &q4_ownpr_DepLinear16pl;
   static constexpr auto borderPlane = &q4_ownpr_BorderPlane16plL;
+  static constexpr auto calcBorder = &q4_ownpr_CalcBorder16plL;
+  static constexpr auto depBorder = &q4_ownpr_DepBorder16plL;
   static void storeX(WX* t, int j, double f) { t[j] = static_cast<float>(f); }
   static void storeY(WY* t, int j, double f) { t[j] = static_cast<float>(f); }
   static float zWeight(const WY* t, int k) { return t[k]; }
@@ -189,6 +193,8 @@ struct LinearOps<uint8_t> {
   static constexpr auto slicePass = &q4_ownrResize8plL;
   static constexpr auto depInner = &q4_ownpr_DepLinear8pl;
   static constexpr auto borderPlane = &q4_ownpr_BorderPlane8plL;
+  static constexpr auto calcBorder = &q4_ownpr_CalcBorder8plL;
+  static constexpr auto depBorder = &q4_ownpr_DepBorder8plL;
   static void storeX(WX* t, int j, double f) {
     const int w = q14(f);
     t[j] = ownLinearWeightsQ14{static_cast<int16_t>(16384 - w), static_cast<int16_t>(w)};
@@ -204,18 +210,24 @@ struct CubicOps<uint8_t> {
   static constexpr auto slicePass = &q4_ownrResize8plC;
   static constexpr auto depInner = &q4_ownpr_DepCubic8pl;
   static constexpr auto borderPlane = &q4_ownpr_BorderPlane8plC;
+  static constexpr auto calcBorder = &q4_ownpr_CalcBorder8plC;
+  static constexpr auto depBorder = &q4_ownpr_DepBorder8plC;
 };
 template <>
 struct CubicOps<uint16_t> {
   static constexpr auto slicePass = &q4_ownrResize16plC;
   static constexpr auto depInner = &q4_ownpr_DepCubic16pl;
   static constexpr auto borderPlane = &q4_ownpr_BorderPlane16plC;
+  static constexpr auto calcBorder = &q4_ownpr_CalcBorder16plC;
+  static constexpr auto depBorder = &q4_ownpr_DepBorder16plC;
 };
 template <>
 struct CubicOps<float> {
   static constexpr auto slicePass = &q4_ownrResize32plC;
   static constexpr auto depInner = &q4_ownpr_DepCubic32pl;
   static constexpr auto borderPlane = &q4_ownpr_BorderPlane32plC;
+  static constexpr auto calcBorder = &q4_ownpr_CalcBorder32plC;
+  static constexpr auto depBorder = &q4_ownpr_DepBorder32plC;
 };
 
 using CubicKernel = void (*)(const float*, int, ownCubicWeights*);
@@ -307,10 +319,19 @@ ZvqStatusCode runLinear(const Job<T, Src, Dst>& j, uint8_t* buf) {
                            inner ? innerW : 0, inner ? innerH : 0, zvqInterLinear, sizeof(T));
   Acc* rb0 = at<Acc>(buf, L.rowBuf[0]);
   Acc* rb1 = at<Acc>(buf, L.rowBuf[1]);
-  Acc* slot[2] = {at<Acc>(buf, L.slice[0]), at<Acc>(buf, L.slice[1])};
-  Acc* bs0 = at<Acc>(buf, L.border[0]);
-  Acc* bs1 = at<Acc>(buf, L.border[1]);
   const ptrdiff_t stride = L.sliceStride;
+  // A window slot: the inner pass of one source plane and, where the whole border of a plane
+  // fits the border buffer, its border values too; a larger border is made row by row for each
+  // destination plane, with the border buffers as scratch.
+  struct Slot {
+    Acc* slice;
+    Acc* border;
+  };
+  Slot slot[2] = {{at<Acc>(buf, L.slice[0]), at<Acc>(buf, L.border[0])},
+                  {at<Acc>(buf, L.slice[1]), at<Acc>(buf, L.border[1])}};
+  const int64_t borderValues =
+      int64_t(top + bottom) * j.W + int64_t(left + right) * (j.H - top - bottom);
+  const bool keepBorder = borderValues <= L.borderRoom;
 
   const int* icol = col + left;
   const int* irow = row + top;
@@ -332,33 +353,43 @@ ZvqStatusCode runLinear(const Job<T, Src, Dst>& j, uint8_t* buf) {
   for (int k = 0; k < front; ++k) plane2D(k, j.src.plane(0));
 
   // Middle planes: a window of two resized source planes (f in the lower slot, f + 1 upper).
-  auto slicePass = [&](int p, Acc* slice) {
-    Ops::slicePass(j.src.plane(p), slice, j.srcStep, stride, innerW, innerH, irow, icol, iwy, iwx,
-                   rb0, rb1);
+  auto pass = [&](int p, const Slot& s) {
+    if (keepBorder)
+      Ops::calcBorder(j.src.plane(p), s.border, j.srcStep, j.srcW, j.srcH, j.W, j.H, row, col, wy,
+                      wx, top, bottom, left, right);
+    if (inner)
+      Ops::slicePass(j.src.plane(p), s.slice, j.srcStep, stride, innerW, innerH, irow, icol, iwy,
+                     iwx, rb0, rb1);
   };
+  const bool window = inner || keepBorder;
   const int midEnd = j.planes - back;
   int fPrev = 0;
   for (int k = front; k < midEnd; ++k) {
     const int f = pln[k];
-    if (inner) {
+    if (window) {
       if (k == front) {
-        slicePass(f, slot[1]);
+        pass(f, slot[1]);
         fPrev = f - 1;
       }
       if (f > fPrev) {
         std::swap(slot[0], slot[1]);
-        slicePass(f + 1, slot[1]);
-        if (f > fPrev + 1) slicePass(f, slot[0]);
+        pass(f + 1, slot[1]);
+        if (f > fPrev + 1) pass(f, slot[0]);
       }
       fPrev = f;
     }
     T* d = j.dst.plane(j.firstPlane + k);
-    Ops::borderPlane(d, j.dstStep, j.W, j.H, Ops::zWeight(wz, k), j.src.plane(f),
-                     j.src.plane(f + 1), j.srcStep, j.srcW, j.srcH, row, col, wy, wx, top, bottom,
-                     left, right, bs0, bs1, L.borderRoom);
+    const auto zw = Ops::zWeight(wz, k);
+    if (keepBorder)
+      Ops::depBorder(d, j.dstStep, j.W, j.H, zw, slot[0].border, slot[1].border, top, bottom,
+                     left, right);
+    else
+      Ops::borderPlane(d, j.dstStep, j.W, j.H, zw, j.src.plane(f), j.src.plane(f + 1), j.srcStep,
+                       j.srcW, j.srcH, row, col, wy, wx, top, bottom, left, right,
+                       at<Acc>(buf, L.border[0]), at<Acc>(buf, L.border[1]), L.borderRoom);
     if (inner)
-      Ops::depInner(d + innerOff, j.dstStep, innerW, innerH, Ops::zWeight(wz, k), slot[0],
-                    slot[1], stride);
+      Ops::depInner(d + innerOff, j.dstStep, innerW, innerH, zw, slot[0].slice, slot[1].slice,
+                    stride);
   }
   for (int k = midEnd; k < j.planes; ++k) plane2D(k, j.src.plane(j.srcD - 1));
   return zvqStatusOk;
@@ -398,13 +429,24 @@ ZvqStatusCode runCubic(const Job<T, Src, Dst>& j, uint8_t* buf) {
   kernel(fz, j.planes, wz);
 
   float* rb[4];
-  float* slot[4];
+  struct Slot {  // as in the linear path: inner pass and, where it fits, the whole border
+    float* slice;
+    float* border;
+  };
+  Slot slot[4];
   float* scratch[4];
   for (int q = 0; q < 4; ++q) {
     rb[q] = at<float>(buf, L.rowBuf[q]);
-    slot[q] = at<float>(buf, L.slice[q]);
     scratch[q] = at<float>(buf, L.border[q]);
+    slot[q] = {at<float>(buf, L.slice[q]), scratch[q]};
   }
+  // Border lines with the low ones first (for a source extent below 3 they overlap the high ones).
+  const int topN = cy.low, bottomN = std::min(cy.high, j.H - topN);
+  const int leftN = cx.low, rightN = std::min(cx.high, j.W - leftN);
+  const int64_t borderValues =
+      int64_t(topN + bottomN) * j.W + int64_t(leftN + rightN) * (j.H - topN - bottomN);
+  const bool keepBorder = borderValues <= L.borderRoom;
+
   const ptrdiff_t stride = L.sliceStride;
   const int* icol = col + cx.low;
   const int* irow = row + cy.low;
@@ -412,38 +454,54 @@ ZvqStatusCode runCubic(const Job<T, Src, Dst>& j, uint8_t* buf) {
   const ownCubicWeights* iwy = wy + cy.low;
   const ptrdiff_t innerOff = static_cast<ptrdiff_t>(cy.low) * j.dstStep + cx.low;
 
-  auto slicePass = [&](int p, float* slice) {
-    Ops::slicePass(j.src.plane(p), slice, j.srcStep, stride, innerW, innerH, irow, icol, iwy, iwx,
-                   rb[0], rb[1], rb[2], rb[3]);
+  auto pass = [&](int p, const Slot& s) {
+    if (keepBorder)
+      Ops::calcBorder(j.src.plane(p), s.border, j.srcStep, j.srcW, j.srcH, j.W, j.H, row, col, wy,
+                      wx, cy.neg, cy.end, cx.neg, cx.end, cy.low, cy.high, cx.low, cx.high);
+    if (inner)
+      Ops::slicePass(j.src.plane(p), s.slice, j.srcStep, stride, innerW, innerH, irow, icol, iwy,
+                     iwx, rb[0], rb[1], rb[2], rb[3]);
   };
-  auto border = [&](int k, T* d, const int taps[4]) {
+  // The border of destination plane k from the slots of its four tap planes, or row by row.
+  auto border = [&](int k, T* d, const int taps[4], const Slot* const s[4]) {
+    if (keepBorder) {
+      Ops::depBorder(d, j.dstStep, j.W, j.H, wz + k, s[0]->border, s[1]->border, s[2]->border,
+                     s[3]->border, cy.neg, cy.end, cx.neg, cx.end, cy.low, cy.high, cx.low,
+                     cx.high);
+      return;
+    }
     const T* const src[4] = {j.src.plane(taps[0]), j.src.plane(taps[1]), j.src.plane(taps[2]),
                              j.src.plane(taps[3])};
     Ops::borderPlane(d, j.dstStep, j.W, j.H, wz + k, src, j.srcStep, j.srcW, j.srcH, row, col, wy,
                      wx, cy.neg, cy.end, cx.neg, cx.end, cy.low, cy.high, cx.low, cx.high, scratch,
                      L.borderRoom);
   };
+  auto depInner = [&](int k, T* d, const Slot* const s[4]) {
+    if (inner)
+      Ops::depInner(d + innerOff, j.dstStep, innerW, innerH, wz + k, s[0]->slice, s[1]->slice,
+                    s[2]->slice, s[3]->slice, stride);
+  };
+  const bool window = inner || keepBorder;
 
   // End planes (s_z < 1, and s_z >= srcD - 2): taps clamped into the volume, each plane on its
-  // own; distinct tap planes are resized once, in increasing order.
+  // own; distinct tap planes are passed once, in increasing order.
   auto endPlane = [&](int k) {
     const int f = pln[k];
     int taps[4];
     for (int q = 0; q < 4; ++q) taps[q] = std::clamp(f - 1 + q, 0, j.srcD - 1);
-    T* d = j.dst.plane(j.firstPlane + k);
-    border(k, d, taps);
-    if (!inner) return;
-    const float* s[4];
+    const Slot* s[4];
     int used = 0;
     for (int q = 0; q < 4; ++q) {
       if (q > 0 && taps[q] == taps[q - 1]) {
         s[q] = s[q - 1];
         continue;
       }
-      slicePass(taps[q], slot[used]);
-      s[q] = slot[used++];
+      s[q] = &slot[used++];
+      if (window) pass(taps[q], *s[q]);
     }
-    Ops::depInner(d + innerOff, j.dstStep, innerW, innerH, wz + k, s[0], s[1], s[2], s[3], stride);
+    T* d = j.dst.plane(j.firstPlane + k);
+    border(k, d, taps, s);
+    depInner(k, d, s);
   };
   const int lowEnd = cz.low;                                    // planes with s_z < 1
   const int highBegin = j.planes - std::min(cz.high, j.planes - lowEnd);  // s_z >= srcD - 2
@@ -454,35 +512,34 @@ ZvqStatusCode runCubic(const Job<T, Src, Dst>& j, uint8_t* buf) {
   int fPrev = 0;
   for (int k = lowEnd; k < highBegin; ++k) {
     const int f = pln[k];
-    if (inner) {
+    if (window) {
       if (k == lowEnd) {
-        slicePass(f - 1, slot[1]);
-        slicePass(f, slot[2]);
-        slicePass(f + 1, slot[3]);
+        pass(f - 1, slot[1]);
+        pass(f, slot[2]);
+        pass(f + 1, slot[3]);
         fPrev = f - 1;
       }
       const int a = f - fPrev;
       if (a >= 1) {
         std::rotate(slot, slot + 1, slot + 4);
-        slicePass(f + 2, slot[3]);
+        pass(f + 2, slot[3]);
       }
       if (a >= 2) {
         std::rotate(slot, slot + 1, slot + 3);
-        slicePass(f + 1, slot[2]);
+        pass(f + 1, slot[2]);
       }
       if (a >= 3) {
         std::swap(slot[0], slot[1]);
-        slicePass(f, slot[1]);
+        pass(f, slot[1]);
       }
-      if (a >= 4) slicePass(f - 1, slot[0]);
+      if (a >= 4) pass(f - 1, slot[0]);
       fPrev = f;
     }
     const int taps[4] = {f - 1, f, f + 1, f + 2};
+    const Slot* const s[4] = {&slot[0], &slot[1], &slot[2], &slot[3]};
     T* d = j.dst.plane(j.firstPlane + k);
-    border(k, d, taps);
-    if (inner)
-      Ops::depInner(d + innerOff, j.dstStep, innerW, innerH, wz + k, slot[0], slot[1], slot[2],
-                    slot[3], stride);
+    border(k, d, taps, s);
+    depInner(k, d, s);
   }
   for (int k = highBegin; k < j.planes; ++k) endPlane(k);
   return zvqStatusOk;

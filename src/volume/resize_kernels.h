@@ -19,11 +19,11 @@
 // every tap is clamped into the source, and the driver's inner extent is max(0, W - low - high)
 // (which is then 0).
 //
-// Border values: the border of a destination plane fed by two (linear) or four (cubic) source
-// planes is computed and blended one destination row at a time by q4_ownpr_BorderPlane*, whose
-// scratch areas need W values each (linear) or 5 W floats each (cubic), well within the layout's
-// border buffers of 4 (W + H) and 32 (W + H) values. The whole-plane forms
-// q4_ownpr_CalcBorder* / q4_ownpr_DepBorder* need a buffer that holds the whole border.
+// Border values: where the whole border of a plane fits the layout's border buffers of 4 (W + H)
+// (linear) or 32 (W + H) (cubic) values, the drivers keep it per source plane with
+// q4_ownpr_CalcBorder* and blend it with q4_ownpr_DepBorder*; a larger border is computed and
+// blended one destination row at a time by q4_ownpr_BorderPlane*, whose scratch areas need only
+// W values each (linear) or 5 W floats each (cubic). Both give the same bits.
 #pragma once
 
 #include <cstddef>
