@@ -1,5 +1,5 @@
-// Eight-lane helpers for the resize passes, so that a vector loop reads like its scalar formula.
-// Every operator is one rounded operation (no fused forms).
+// Eight-lane helpers of the resize passes (on top of vf8): loads and stores of the element
+// types, conversions with truncation and saturation.
 #pragma once
 
 #include <immintrin.h>
@@ -7,16 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/vfloat8.h"
+
 namespace zvqr_rsz {
 
-struct vf8 {
-  __m256 v;
-};
+using zvqr::simd::splat;
+using zvqr::simd::vf8;
 
-inline vf8 operator+(vf8 a, vf8 b) { return {_mm256_add_ps(a.v, b.v)}; }
-inline vf8 operator-(vf8 a, vf8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
-inline vf8 operator*(vf8 a, vf8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
-inline vf8 splat(float x) { return {_mm256_set1_ps(x)}; }
 inline vf8 ld8(const float* p) { return {_mm256_loadu_ps(p)}; }
 inline void st8(float* p, vf8 a) { _mm256_storeu_ps(p, a.v); }
 inline __m256i ld8i(const int* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }

@@ -155,7 +155,9 @@ TEST(ResizeCubic, PassesMatchFormulaAtEveryWidth) {
       for (int x = 0; x < w; ++x) {
         const size_t at = size_t(k * stride + x);
         const float v = (wz.w[0] * sl[0][at] + wz.w[1] * sl[1][at]) + (wz.w[2] * sl[2][at] + wz.w[3] * sl[3][at]);
-        if (k == 0) ZT_EXPECT_BITS_EQ(v, col[x]);
+        if (k == 0) {
+          ZT_EXPECT_BITS_EQ(v, col[x]);
+        }
         ZT_EXPECT_BITS_EQ(v, d32[at]);
         EXPECT_EQ(d16[at], v <= 0 ? 0 : v >= 65535 ? 65535 : int(v));
         EXPECT_EQ(d8[at], v <= 0 ? 0 : v >= 255 ? 255 : int(v));
