@@ -8,8 +8,6 @@
 #include <cpuid.h>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <string>
 
 namespace {
 
@@ -32,8 +30,9 @@ std::atomic<long> g_cacheQueries{0};
 long sysfsMaxCache() {
   long best = 0;
   for (int i = 0; i < 16; ++i) {
-    std::string path = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(i) + "/size";
-    FILE* f = std::fopen(path.c_str(), "r");
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu0/cache/index%d/size", i);
+    FILE* f = std::fopen(path, "r");
     if (!f) break;
     long v = 0;
     char unit = 0;
