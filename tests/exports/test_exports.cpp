@@ -24,9 +24,9 @@ std::set<std::string> exportList() {
   return names;
 }
 
-std::set<std::string> definedDynamicSymbols() {
+std::set<std::string> definedDynamicSymbols(const char* lib) {
   std::set<std::string> names;
-  const std::string cmd = std::string("nm -D --defined-only '") + ZVQR_SO_PATH + "'";
+  const std::string cmd = std::string("nm -D --defined-only '") + lib + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return names;
   char buf[512];
@@ -43,7 +43,13 @@ std::set<std::string> definedDynamicSymbols() {
 TEST(Exports, SymbolsAreExactlyTheExportList) {
   const auto expected = exportList();
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(expected, definedDynamicSymbols());
+  EXPECT_EQ(expected, definedDynamicSymbols(ZVQR_SO_PATH));
+}
+
+TEST(Exports, CoreLayerExportsOnlyItsInterface) {
+  const std::set<std::string> expected = {"zvqMalloc",        "zvqFree",          "zvqGetMaxCacheSizeB",
+                                          "ownGetNumThreads", "zvqSetNumThreads", "zvqGetNumThreads"};
+  EXPECT_EQ(expected, definedDynamicSymbols(ZVQCORE_SO_PATH));
 }
 
 // Each export is `endbr64; jmp *table(%rip)` and its table holds the address of code inside
