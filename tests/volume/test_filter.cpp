@@ -20,7 +20,7 @@ using filter_test::Dest;
 using filter_test::Shape;
 using filter_test::Source;
 
-ZvqrVolumeSize vs(int w, int h, int d) { return {w, h, d}; }
+using filter_test::vs;
 
 int bufSize(ZvqrVolumeSize dst, ZvqrVolumeSize k) {
   int size = -1;
@@ -312,23 +312,6 @@ TEST(FilterDefinition, RowStepsOfAnySignAndSize) {
 
 // ---- threads ----
 
-// Runs one call under `threads` over a buffer of exactly the size function's result.
-std::vector<int16_t> runWithThreads(int threads, const Shape& s, const Source& src,
-                                    const std::vector<int>& k, int divisor) {
-  zt::ScopedThreads scoped(threads);
-  int size = 0;
-  EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(s.W, s.H, s.D), vs(s.kW, s.kH, s.kD), 1, &size),
-            zvqStatusOk);
-  zt::Guarded<uint8_t> buf(size);
-  Dest dst(s.W, s.H, s.D);
-  EXPECT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
-                                vs(s.W, s.H, s.D), k.data(), vs(s.kW, s.kH, s.kD), s.anchor,
-                                divisor, buf.data()),
-            zvqStatusOk);
-  EXPECT_TRUE(dst.onlySamplesWritten());
-  return dst.samples();
-}
-
 TEST(FilterThreads, TeamsMatchTheReference) {
   std::mt19937 rng(11);
   struct Kernel {
@@ -357,7 +340,7 @@ TEST(FilterThreads, TeamsMatchTheReference) {
       const auto want = ref_filter::filterVolume(filter_test::refArgs(s, src, k, 7));
       for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(testing::Message() << n << " threads");
-        EXPECT_EQ(filter_test::firstMismatch(want, runWithThreads(n, s, src, k, 7)), -1);
+        EXPECT_EQ(filter_test::firstMismatch(want, filter_test::runFilter(n, s, src, k, 7)), -1);
       }
     }
 }

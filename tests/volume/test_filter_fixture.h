@@ -9,9 +9,11 @@
 #include <random>
 #include <vector>
 
+#include "core_hooks.h"
 #include "guard.h"
 #include "reference/volume_filter_ref.h"
 #include "sentinel.h"
+#include "volume/filter.h"
 #include "zvqr.h"
 
 namespace filter_test {
@@ -123,6 +125,26 @@ inline ref_filter::Args refArgs(const Shape& s, const Source& src, const std::ve
                                 int divisor) {
   return {src.planes(), src.step(), s.W, s.H, s.D, k.data(), s.kW, s.kH, s.kD,
           s.anchor.x, s.anchor.y, s.anchor.z, divisor};
+}
+
+inline ZvqrVolumeSize vs(int w, int h, int d) { return {w, h, d}; }
+
+// Runs one call under `threads` over a buffer of exactly the size function's result, against a
+// guard page; checks that only destination samples were written.
+inline std::vector<int16_t> runFilter(int threads, const Shape& s, const Source& src,
+                                      const std::vector<int>& k, int divisor) {
+  zt::ScopedThreads scoped(threads);
+  int size = 0;
+  EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(s.W, s.H, s.D), vs(s.kW, s.kH, s.kD), 1, &size),
+            zvqStatusOk);
+  zt::Guarded<uint8_t> buf(size);
+  Dest dst(s.W, s.H, s.D);
+  EXPECT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
+                                   vs(s.W, s.H, s.D), k.data(), vs(s.kW, s.kH, s.kD), s.anchor,
+                                   divisor, buf.data()),
+            zvqStatusOk);
+  EXPECT_TRUE(dst.onlySamplesWritten());
+  return dst.samples();
 }
 
 // Index of the first differing sample, or -1.

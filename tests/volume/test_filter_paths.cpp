@@ -20,27 +20,16 @@ using filter_test::Shape;
 using filter_test::Source;
 using ref_filter::Path;
 
-ZvqrVolumeSize vs(int w, int h, int d) { return {w, h, d}; }
+using filter_test::vs;
 
 const char* pathName(Path p) {
   return p == Path::Fast ? "fast" : p == Path::Single ? "single" : "64-bit";
 }
 
-// Runs one serial call with a buffer of exactly one share, against a guard page.
+// One serial call with a buffer of exactly one share, against a guard page.
 std::vector<int16_t> run(const Shape& s, const Source& src, const std::vector<int>& k,
                          int divisor) {
-  zt::ScopedThreads threads(1);
-  int size = 0;
-  EXPECT_EQ(q4_zvqrFilterGetBufSize(vs(s.W, s.H, s.D), vs(s.kW, s.kH, s.kD), 1, &size),
-            zvqStatusOk);
-  zt::Guarded<uint8_t> buf(size);
-  Dest dst(s.W, s.H, s.D);
-  EXPECT_EQ(q4_zvqrFilter_16s_C1PV(src.planes(), src.stepBytes(), dst.planes(), dst.stepBytes(),
-                                vs(s.W, s.H, s.D), k.data(), vs(s.kW, s.kH, s.kD), s.anchor,
-                                divisor, buf.data()),
-            zvqStatusOk);
-  EXPECT_TRUE(dst.onlySamplesWritten());
-  return dst.samples();
+  return filter_test::runFilter(1, s, src, k, divisor);
 }
 
 // ---- every shape, width, anchor, divisor and tap range against the reference ----
