@@ -25,14 +25,21 @@ ZvqrBoundBox_32f boundBox(const float* v, int n) {
   return {lo[0] - pad, lo[1] - pad, lo[2] - pad, hi[0] + pad, hi[1] + pad, hi[2] + pad};
 }
 
-ZvqrTriangleRecord triangleRecord(const float A[3], const float B[3], const float C[3]) {
-  double a[3], b[3];
+// Edges a = A - C, b = B - C and their cross product N, all in double.
+static void edgesAndNormal(const float A[3], const float B[3], const float C[3], double a[3],
+                           double b[3], double N[3]) {
   for (int i = 0; i < 3; ++i) {
     a[i] = double(A[i]) - double(C[i]);
     b[i] = double(B[i]) - double(C[i]);
   }
-  const double N[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                       a[0] * b[1] - a[1] * b[0]};
+  N[0] = a[1] * b[2] - a[2] * b[1];
+  N[1] = a[2] * b[0] - a[0] * b[2];
+  N[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+ZvqrTriangleRecord triangleRecord(const float A[3], const float B[3], const float C[3]) {
+  double a[3], b[3], N[3];
+  edgesAndNormal(A, B, C, a, b, N);
   int k = 0;
   if (std::fabs(N[1]) > std::fabs(N[0])) k = 1;
   if (std::fabs(N[2]) > std::fabs(N[k])) k = 2;
@@ -70,13 +77,8 @@ ZvqrTriangleRecord triangleRecord(const float A[3], const float B[3], const floa
 }
 
 void triangleNormal(const float A[3], const float B[3], const float C[3], float out[3]) {
-  double a[3], b[3];
-  for (int i = 0; i < 3; ++i) {
-    a[i] = double(A[i]) - double(C[i]);
-    b[i] = double(B[i]) - double(C[i]);
-  }
-  const double N[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                       a[0] * b[1] - a[1] * b[0]};
+  double a[3], b[3], N[3];
+  edgesAndNormal(A, B, C, a, b, N);
   const double q = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
   if (q < 2.220446049250313e-16) {
     out[0] = out[1] = out[2] = 0.0f;
