@@ -11,7 +11,7 @@
 
 #include "reference/volume_filter_ref.h"
 #include "zvqcore.h"
-#include "volume/filter.h"
+#include "volume/filter/filter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 #include "zvqcore.h"
 
 namespace {

@@ -12,12 +12,15 @@
 #if __has_include("sh/sh.h")
 #include "sh/sh.h"
 #endif
-#if __has_include("volume/filter.h")
-#include "volume/filter.h"
+#if __has_include("volume/filter/filter.h")
+#include "volume/filter/filter.h"
 #endif
-#if __has_include("volume/resize.h")
-#include "volume/resize.h"
+#if __has_include("volume/resize/resize.h")
+#include "volume/resize/resize.h"
 #endif
-#if __has_include("volume/warp.h")
-#include "volume/warp.h"
+#if __has_include("volume/remap/remap.h")
+#include "volume/remap/remap.h"
+#endif
+#if __has_include("volume/warp/warp.h")
+#include "volume/warp/warp.h"
 #endif

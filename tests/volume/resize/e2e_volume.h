@@ -14,7 +14,7 @@
 
 #include "guard.h"
 #include "sentinel.h"
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 #include "zvqr.h"
 
 namespace rz {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 #include "zvqcore.h"
 
 namespace {

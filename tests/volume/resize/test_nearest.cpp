@@ -8,8 +8,8 @@
 #include "core_hooks.h"
 #include "guard.h"
 #include "reference/volume_resize_ref_nearest.h"
-#include "test_resize_e2e_volume.h"
-#include "volume/resize.h"
+#include "e2e_volume.h"
+#include "volume/resize/resize.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "volume/resize_kernels.h"
-#include "volume/resize_kernels_simd.h"
+#include "volume/resize/kernels.h"
+#include "volume/resize/kernels_simd.h"
 
 using namespace zvqr_rsz;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "guard.h"
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 
 namespace {
 

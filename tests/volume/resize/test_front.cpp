@@ -12,7 +12,7 @@
 
 #include "core_hooks.h"
 #include "reference/volume_resize_ref_nearest.h"
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 
 namespace {
 

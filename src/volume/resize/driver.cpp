@@ -8,8 +8,8 @@
 #include <cmath>
 #include <utility>
 
-#include "volume/resize.h"
-#include "volume/resize_kernels.h"
+#include "volume/resize/resize.h"
+#include "volume/resize/kernels.h"
 #include "zvqcore.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "guard.h"
 #include "reference/volume_resize_ref.h"
 #include "sentinel.h"
-#include "volume/resize_kernels.h"
+#include "volume/resize/kernels.h"
 
 namespace rk {
 

@@ -11,8 +11,8 @@
 
 #include "core_hooks.h"
 #include "guard.h"
-#include "test_filter_fixture.h"
-#include "volume/filter.h"
+#include "fixture.h"
+#include "volume/filter/filter.h"
 
 namespace {
 

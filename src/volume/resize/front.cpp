@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 #include "zvqcore.h"
 
 namespace {

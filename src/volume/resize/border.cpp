@@ -7,7 +7,7 @@
 // destination row at a time, so their scratch never needs more than a few rows.
 #include <algorithm>
 
-#include "volume/resize_kernels.h"
+#include "volume/resize/kernels.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core_hooks.h"
-#include "volume/resize.h"
+#include "volume/resize/resize.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "volume/filter.h"
+#include "volume/filter/filter.h"
 #include "zvqcore.h"
 
 namespace {

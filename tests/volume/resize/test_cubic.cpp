@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "test_resize_kernels_fixture.h"
+#include "kernels_fixture.h"
 
 namespace {
 

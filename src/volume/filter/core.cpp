@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "volume/filter.h"
+#include "volume/filter/filter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "test_resize_kernels_fixture.h"
+#include "kernels_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core_hooks.h"
 #include "reference/volume_resize_ref.h"
-#include "test_resize_e2e_volume.h"
+#include "e2e_volume.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "guard.h"
 #include "reference/volume_filter_ref.h"
 #include "sentinel.h"
-#include "volume/filter.h"
+#include "volume/filter/filter.h"
 #include "zvqr.h"
 
 namespace filter_test {

@@ -10,8 +10,8 @@
 #include "bits.h"
 #include "core_hooks.h"
 #include "guard.h"
-#include "test_filter_fixture.h"
-#include "volume/filter.h"
+#include "fixture.h"
+#include "volume/filter/filter.h"
 
 namespace {
 

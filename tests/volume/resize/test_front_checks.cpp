@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 
-#include "test_resize_e2e_volume.h"
-#include "volume/resize.h"
+#include "e2e_volume.h"
+#include "volume/resize/resize.h"
 
 namespace {
 
