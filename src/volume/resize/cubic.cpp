@@ -1,5 +1,6 @@
 // Cubic volume resize (Lagrange, B-spline, Catmull-Rom, B = 1/2 C = 3/10): weight kernels, row,
 // column, plane and depth passes, all in single precision with float32 weights.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -133,8 +134,15 @@ void planeCubic(const T* src, float* slice, ptrdiff_t srcStep, ptrdiff_t stride,
   pass(o0, s[2]);
   pass(o0 + 1, s[3]);
   int marker = o0 - 1;  // counts as holding rows o0 - 2 .. o0 + 1 (slot 0 never read)
+  constexpr int ahead = 2;  // output rows between a prefetch and the pass that reads it
+  const int lo = colIdx[0] - 1, hi = colIdx[w - 1] + 2;
   for (int k = 0; k < h; ++k, slice += stride) {
     const int o = rowIdx[k];
+    if (k + ahead < h) {
+      const int next = rowIdx[k + ahead];
+      for (int i = std::max(rowIdx[k + ahead - 1] + 3, next - 1); i <= next + 2; ++i)
+        prefetchSpan(src + ptrdiff_t(i) * srcStep, lo, hi);
+    }
     const int a = o - marker;
     if (a >= 1) {
       float* t = s[0];

@@ -48,6 +48,16 @@ inline void st8u8(uint8_t* p, __m256i a) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(w, w));
 }
 
+// Asks for the cache lines of row[lo .. hi] ahead of a pass over them. Source rows are read once
+// each on downscales, too briefly for the hardware to ramp up its own stream.
+template <class T>
+inline void prefetchSpan(const T* row, int lo, int hi) {
+  const char* p = reinterpret_cast<const char*>(row + lo);
+  const char* end = reinterpret_cast<const char*>(row + hi);
+  for (; p <= end; p += 64) _mm_prefetch(p, _MM_HINT_T0);
+  _mm_prefetch(end, _MM_HINT_T0);
+}
+
 // Scalar twins of the conversions above.
 inline int truncClamp(float v, float hi) {
   float c = v > 0.0f ? v : 0.0f;

@@ -36,12 +36,37 @@ inline void gatherPair(const uint16_t* src, const int* idx, vf8& p0, vf8& p1) {
   p1 = tofloat(_mm256_srli_epi32(pr, 16));
 }
 
+// Whether the eight tap pairs of a block sit side by side (idx[k] = idx[0] + 2k), as on a 2:1
+// downscale: then their sixteen elements are one contiguous run.
+inline bool pairsAdjacent(const int* idx) {
+  const __m256i d = _mm256_sub_epi32(ld8i(idx), _mm256_set1_epi32(idx[0]));
+  const __m256i want = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, want)) == -1;
+}
+// Sixteen consecutive elements split into their even (p0) and odd (p1) members, in order.
+inline void splitPairs(const float* s, vf8& p0, vf8& p1) {
+  const __m256 a = _mm256_loadu_ps(s), b = _mm256_loadu_ps(s + 8);
+  auto order = [](__m256 v) {  // (0 1 4 5 | 2 3 6 7) -> (0 .. 7)
+    return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8));
+  };
+  p0 = {order(_mm256_shuffle_ps(a, b, 0x88))};
+  p1 = {order(_mm256_shuffle_ps(a, b, 0xDD))};
+}
+inline void splitPairs(const uint16_t* s, vf8& p0, vf8& p1) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  p0 = tofloat(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
+  p1 = tofloat(_mm256_srli_epi32(v, 16));
+}
+
 template <class T>
 void rowLinear(const T* src, int w, const int* idx, const float* fx, float* dst) {
   int x = 0;
   for (; x + 8 <= w; x += 8) {
     vf8 p0, p1;
-    gatherPair(src, idx + x, p0, p1);
+    if (pairsAdjacent(idx + x))
+      splitPairs(src + idx[x], p0, p1);
+    else
+      gatherPair(src, idx + x, p0, p1);
     st8(dst + x, p0 + (p1 - p0) * ld8(fx + x));
   }
   for (; x < w; ++x) {
@@ -88,9 +113,15 @@ void row8(const uint8_t* src, int w, const int* idx, const ownLinearWeightsQ14* 
   int x = 0;
   for (; x + 8 <= w; x += 8) {
     // Both taps of a column are one 16-bit load; widened to (p0, p1) int16 pairs.
-    alignas(16) uint16_t pr[8];
-    for (int k = 0; k < 8; ++k) pr[k] = uint16_t(src[idx[x + k]] | (src[idx[x + k] + 1] << 8));
-    const __m256i p = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(pr)));
+    __m128i pairs;
+    if (pairsAdjacent(idx + x)) {
+      pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + idx[x]));
+    } else {
+      alignas(16) uint16_t pr[8];
+      for (int k = 0; k < 8; ++k) pr[k] = uint16_t(src[idx[x + k]] | (src[idx[x + k] + 1] << 8));
+      pairs = _mm_load_si128(reinterpret_cast<const __m128i*>(pr));
+    }
+    const __m256i p = _mm256_cvtepu8_epi16(pairs);
     const __m256i wp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + x));
     __m256i r = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p, wp), _mm256_set1_epi32(128)), 8);
     __m128i r16 = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
@@ -150,16 +181,24 @@ void mixQ6(int16_t* dst, int w, int wy, const int16_t* a, const int16_t* b) {
 // ---- two-row cache shared by the plane passes and the 2D resize ---------------------------------
 
 // Resizes rows rowIdx[k] and rowIdx[k] + 1 into the two buffers (each source row once while the
-// rows advance by at most one), then runs the column pass into output row k.
+// rows advance by at most one), then runs the column pass into output row k. Columns lo .. hi of
+// the rows that output row k + ahead brings in are prefetched.
 template <class Src, class Buf, class Out, class RowPass, class ColPass>
 void twoRowPass(const Src* src, Out* out, ptrdiff_t srcStep, ptrdiff_t outStep, int h,
-                const int* rowIdx, Buf* buf1, Buf* buf2, RowPass&& rowPass, ColPass&& colPass) {
+                const int* rowIdx, int lo, int hi, Buf* buf1, Buf* buf2, RowPass&& rowPass,
+                ColPass&& colPass) {
   if (h <= 0) return;
+  constexpr int ahead = 2;
   auto row = [&](int i) { return src + ptrdiff_t(i) * srcStep; };
   rowPass(row(rowIdx[0]), buf2);
   int marker = rowIdx[0] - 1;
   for (int k = 0; k < h; ++k, out += outStep) {
     const int o = rowIdx[k];
+    if (k + ahead < h) {
+      const int next = rowIdx[k + ahead], prev = rowIdx[k + ahead - 1];
+      if (next > prev) prefetchSpan(row(next + 1), lo, hi);
+      if (next > prev + 1) prefetchSpan(row(next), lo, hi);
+    }
     if (o > marker) {
       rowPass(row(o + 1), buf1);
       if (o > marker + 1) rowPass(row(o), buf2);
@@ -176,7 +215,7 @@ void planeLinear(const T* src, Out* out, ptrdiff_t srcStep, ptrdiff_t outStep, i
                  float* buf1, float* buf2, ColPass&& colPass) {
   if (w <= 0) return;
   twoRowPass(
-      src, out, srcStep, outStep, h, rowIdx, buf1, buf2,
+      src, out, srcStep, outStep, h, rowIdx, colIdx[0], colIdx[w - 1] + 1, buf1, buf2,
       [&](const T* r, float* b) { rowLinear(r, w, colIdx, fx, b); },
       [&](Out* o, int k, const float* a, const float* b) { colPass(o, w, fy[k], a, b); });
 }
@@ -187,7 +226,7 @@ void plane8(const uint8_t* src, Out* out, ptrdiff_t srcStep, ptrdiff_t outStep, 
             const ownLinearWeightsQ14* wx, int16_t* buf1, int16_t* buf2, ColPass&& colPass) {
   if (w <= 0) return;
   twoRowPass(
-      src, out, srcStep, outStep, h, rowIdx, buf1, buf2,
+      src, out, srcStep, outStep, h, rowIdx, colIdx[0], colIdx[w - 1] + 1, buf1, buf2,
       [&](const uint8_t* r, int16_t* b) { row8(r, w, colIdx, wx, b); },
       [&](Out* o, int k, const int16_t* a, const int16_t* b) { colPass(o, w, int(wy[k]), a, b); });
 }

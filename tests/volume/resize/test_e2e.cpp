@@ -164,6 +164,40 @@ TYPED_TEST(ResizeE2E, BoxesAtTheEdges) {
     }
 }
 
+// Downscales wide enough for the vector blocks of the row passes: exact 2:1 and 4:1 steps (pairs
+// of taps side by side, rows read once each), anisotropic factors and boxes that start off the
+// first column, so that the side-by-side runs start anywhere in the row.
+TYPED_TEST(ResizeE2E, Downscales) {
+  using T = TypeParam;
+  zt::ScopedThreads one(1);
+  const struct {
+    ZvqrVolumeBox srcVoi;
+    double f[3], s[3];
+  } cases[] = {
+      {box(0, 0, 0, 70, 41, 12), {0.5, 0.5, 0.5}, {0, 0, 0}},
+      {box(0, 0, 0, 70, 41, 12), {0.25, 0.25, 0.25}, {0, 0, 0}},
+      {box(0, 0, 0, 70, 41, 12), {0.5, 1, 2}, {0, 0, 0}},
+      {box(3, 2, 1, 61, 37, 10), {0.5, 0.3, 0.7}, {0.3, 0, -0.3}},
+      {box(5, 0, 2, 64, 30, 9), {0.5, 0.5, 1.1}, {0, 0.3, 0}},
+      {box(1, 1, 0, 69, 40, 12), {0.4, 0.25, 0.5}, {-0.3, 0, 0}},
+  };
+  for (int code : {2, 4, 5, 6, 7})
+    for (const auto& c : cases)
+      for (rz::Form form : {rz::Form::V, rz::Form::VNegRow, rz::Form::PV}) {
+        rz::Mem<T> src(70, 41, 12, form);
+        rz::fillPattern(src, 5);
+        ZvqrVolumeBox cub{};
+        ASSERT_EQ(zvqStatusOk, q4_zvqrGetResizeCuboid(c.srcVoi, &cub, c.f[0], c.f[1], c.f[2],
+                                                      c.s[0], c.s[1], c.s[2], code));
+        const rz::Params p{c.srcVoi, cub, {c.f[0], c.f[1], c.f[2]}, {c.s[0], c.s[1], c.s[2]},
+                           code};
+        SCOPED_TRACE(::testing::Message() << "code " << code << " " << rz::formName(form)
+                                          << " f " << c.f[0] << "," << c.f[1] << "," << c.f[2]);
+        EXPECT_EQ(zvqStatusOk, checkResize(src, form, p));
+        if (::testing::Test::HasFailure()) return;
+      }
+}
+
 // Factor 1 and shift 0 give back the source box for nearest, linear and Catmull-Rom.
 TYPED_TEST(ResizeE2E, IdentityReproducesTheSource) {
   using T = TypeParam;
