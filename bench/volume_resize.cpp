@@ -1,9 +1,14 @@
 // Destination voxels per second of the volume resize on one thread: 8u, 16u and 32f; nearest,
-// linear and Catmull-Rom; a 2x upscale of 128^3 and a 0.5x downscale of 256^3. Baselines in the
-// same run: memcpy of the destination's bytes, and SciPy's ndimage.zoom (orders 0 and 1,
-// grid_mode=True) in a separate process of Debian's interpreter, skipped where it is missing.
+// linear and Catmull-Rom at a 2x upscale of 128^3, and every code at 0.5x and 0.25x downscales
+// of 256^3. Baselines in the same run: memcpy of the destination's bytes; for the downscales a
+// plain pass that reads, once, the source planes the result needs (the memory limit); and SciPy's
+// ndimage.zoom (orders 0 and 1, grid_mode=True) in a separate process of Debian's interpreter,
+// skipped where it is missing.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -19,14 +24,20 @@ enum Type { k8u, k16u, k32f };
 const char* typeName(int t) { return t == k8u ? "8u" : (t == k16u ? "16u" : "32f"); }
 int elemSize(int t) { return t == k8u ? 1 : (t == k16u ? 2 : 4); }
 
-// Scale case: source side and factor (2x of 128^3 or 0.5x of 256^3).
+// Scale case: source side and factor (2x of 128^3, 0.5x and 0.25x of 256^3).
 struct Scale {
   int side;
   double factor;
 };
-const Scale kScales[] = {{128, 2.0}, {256, 0.5}};
+const Scale kScales[] = {{128, 2.0}, {256, 0.5}, {256, 0.25}};
 
 int64_t dstSide(const Scale& s) { return int64_t(s.side * s.factor); }
+
+std::string label(int type, const Scale& sc) {
+  char b[48];
+  std::snprintf(b, sizeof b, "%s %gx %d^3", typeName(type), sc.factor, sc.side);
+  return b;
+}
 
 template <class T>
 struct Volumes {
@@ -82,7 +93,7 @@ void BM_Resize(benchmark::State& state) {
   const int type = int(state.range(0));
   const Scale& sc = kScales[state.range(1)];
   const int interpolation = int(state.range(2));
-  state.SetLabel(std::string(typeName(type)) + (sc.factor > 1 ? " 2x 128^3" : " 0.5x 256^3"));
+  state.SetLabel(label(type, sc));
   if (type == k8u) runResize<uint8_t>(state, sc, interpolation);
   else if (type == k16u) runResize<uint16_t>(state, sc, interpolation);
   else runResize<float>(state, sc, interpolation);
@@ -95,7 +106,7 @@ void BM_MemcpyDst(benchmark::State& state) {
   const int64_t voxels = dstSide(sc) * dstSide(sc) * dstSide(sc);
   const size_t bytes = size_t(voxels) * size_t(elemSize(type));
   std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-  state.SetLabel(std::string(typeName(type)) + (sc.factor > 1 ? " 256^3" : " 128^3"));
+  state.SetLabel(label(type, sc) + " dst bytes");
   for (auto _ : state) {
     std::memcpy(b.data(), a.data(), bytes);
     benchmark::DoNotOptimize(b.data());
@@ -103,6 +114,46 @@ void BM_MemcpyDst(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * voxels);
   state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+
+// The source planes a downscale reads: taps floor(s) and floor(s) + 1 (linear) or floor(s) - 1 ..
+// floor(s) + 2 (cubic) of s = (d + 0.5) / f - 0.5, clamped into the volume.
+std::vector<int> planesRead(const Scale& sc, int interpolation) {
+  std::vector<bool> used(size_t(sc.side), false);
+  const int lo = interpolation == zvqInterLinear ? 0 : -1, hi = interpolation == zvqInterLinear ? 1 : 2;
+  for (int64_t d = 0; d < dstSide(sc); ++d) {
+    const int i = int(std::floor((double(d) + 0.5) / sc.factor - 0.5));
+    for (int t = i + lo; t <= i + hi; ++t) used[size_t(std::clamp(t, 0, sc.side - 1))] = true;
+  }
+  std::vector<int> planes;
+  for (int p = 0; p < sc.side; ++p)
+    if (used[size_t(p)]) planes.push_back(p);
+  return planes;
+}
+
+// Sums every byte of the planes once with wide loads: the time memory needs to deliver them.
+// args: type, scale index, interpolation; counted in destination voxels, as the resize.
+void BM_ReadOnce(benchmark::State& state) {
+  const int type = int(state.range(0));
+  const Scale& sc = kScales[state.range(1)];
+  const std::vector<int> planes = planesRead(sc, int(state.range(2)));
+  const size_t planeBytes = size_t(sc.side) * size_t(sc.side) * size_t(elemSize(type));
+  std::vector<uint8_t> src(planeBytes * size_t(sc.side), 1);
+  state.SetLabel(label(type, sc) + ", " + std::to_string(planes.size()) + " planes read");
+  for (auto _ : state) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0;
+    for (int p : planes) {
+      const uint8_t* q = src.data() + size_t(p) * planeBytes;
+      for (size_t i = 0; i < planeBytes; i += 64) {
+        a0 = _mm256_add_epi64(a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i)));
+        a1 = _mm256_add_epi64(a1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i + 32)));
+      }
+    }
+    benchmark::DoNotOptimize(a0);
+    benchmark::DoNotOptimize(a1);
+  }
+  state.SetItemsProcessed(state.iterations() * dstSide(sc) * dstSide(sc) * dstSide(sc));
+  state.SetBytesProcessed(state.iterations() * int64_t(planeBytes * planes.size()));
 }
 
 // SciPy's zoom in its own process: the best of three calls, in seconds.
@@ -147,7 +198,7 @@ void BM_SciPyZoom(benchmark::State& state) {
   const int type = int(state.range(0));
   const Scale& sc = kScales[state.range(1)];
   const int order = int(state.range(2));
-  state.SetLabel(std::string(typeName(type)) + (sc.factor > 1 ? " 2x 128^3" : " 0.5x 256^3"));
+  state.SetLabel(label(type, sc));
   double seconds = -1;
   for (auto _ : state) {
     seconds = runZoom(type, sc, order);
@@ -162,7 +213,18 @@ void BM_SciPyZoom(benchmark::State& state) {
 
 void resizeArgs(benchmark::internal::Benchmark* b) {
   for (int interpolation : {zvqInterNearest, zvqInterLinear, zvqInterCatmullRom})
-    for (int scale : {0, 1})
+    for (int type : {k8u, k16u, k32f}) b->Args({type, 0, interpolation});
+  for (int interpolation : {zvqInterNearest, zvqInterLinear, zvqInterCubicLagrange,
+                            zvqInterCubicBSpline, zvqInterCatmullRom, zvqInterCubicBC})
+    for (int scale : {1, 2})
+      for (int type : {k8u, k16u, k32f}) b->Args({type, scale, interpolation});
+  b->ArgNames({"type", "scale", "inter"});
+}
+
+// The read-once line of each downscale: linear and cubic taps read different planes at 0.25x.
+void readArgs(benchmark::internal::Benchmark* b) {
+  for (int interpolation : {zvqInterLinear, zvqInterCatmullRom})
+    for (int scale : {1, 2})
       for (int type : {k8u, k16u, k32f}) b->Args({type, scale, interpolation});
   b->ArgNames({"type", "scale", "inter"});
 }
@@ -175,12 +237,13 @@ void memcpyArgs(benchmark::internal::Benchmark* b) {
 
 void zoomArgs(benchmark::internal::Benchmark* b) {
   for (int order : {0, 1})
-    for (int scale : {0, 1})
+    for (int scale : {0, 1, 2})
       for (int type : {k8u, k16u, k32f}) b->Args({type, scale, order});
   b->ArgNames({"type", "scale", "order"});
 }
 
 BENCHMARK(BM_Resize)->Apply(resizeArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadOnce)->Apply(readArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_MemcpyDst)->Apply(memcpyArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_SciPyZoom)->Apply(zoomArgs)->UseManualTime()->Iterations(1)
     ->Unit(benchmark::kMillisecond);
