@@ -253,6 +253,36 @@ struct CubBorder {
     if (ix >= w - 1) return x[0] * at(r, w - 2) + ((x[1] + x[2]) + x[3]) * at(r, w - 1);
     return (x[0] * at(r, w - 3) + x[1] * at(r, w - 2)) + (x[2] + x[3]) * at(r, w - 1);
   }
+  // The border columns of middle rows top .. k1 - 1 in the buffer order of fillBuffer (left
+  // columns, then right ones, each column's rows in order). Each source row is collapsed once
+  // into a ring of four rows while the rows advance; the values equal colValue's.
+  void midColumns(float* buf, int top, int k1) const {
+    constexpr int kMax = 64;  // collapsed values a ring row holds
+    const int n = left + right, rows = k1 - top;
+    if (n > kMax) {
+      for (int m = 0; m < n; ++m)
+        for (int k = top; k < k1; ++k) *buf++ = colValue(k, m < left ? m : W - right + (m - left));
+      return;
+    }
+    float ring[4][kMax];
+    int held[4] = {-1 - p.srcH, -1 - p.srcH, -1 - p.srcH, -1 - p.srcH};
+    for (int k = top; k < k1; ++k) {
+      const int iy = rowIdx[k];
+      const float* c[4];
+      for (int q = 0; q < 4; ++q) {
+        const int r = iy - 1 + q, slot = r & 3;  // four consecutive rows, four slots
+        if (held[slot] != r) {
+          const T* src = p.row(r);
+          for (int m = 0; m < n; ++m) ring[slot][m] = colSum(src, m < left ? m : W - right + (m - left));
+          held[slot] = r;
+        }
+        c[q] = ring[slot];
+      }
+      const float* y = wy[k].w;
+      for (int m = 0; m < n; ++m)
+        buf[ptrdiff_t(m) * rows + (k - top)] = (y[0] * c[0][m] + y[1] * c[1][m]) + (y[2] * c[2][m] + y[3] * c[3][m]);
+    }
+  }
   // A border column of a middle row: the four rows in pairs.
   float colValue(int k, int j) const {
     const int iy = rowIdx[k];
@@ -302,6 +332,10 @@ void fillBuffer(const E& e, typename E::V* buf, int W, int H, const Lines& ln) {
   for (int k = 0; k < ln.top; ++k, buf += W) e.rowValues(k, buf);
   for (int k = H - ln.bottom; k < H; ++k, buf += W) e.rowValues(k, buf);
   const int k1 = H - ln.bottom;
+  if constexpr (requires { e.midColumns(buf, ln.top, k1); }) {
+    if (k1 > ln.top) e.midColumns(buf, ln.top, k1);
+    return;
+  }
   for (int j = 0; j < ln.left; ++j)
     for (int k = ln.top; k < k1; ++k) *buf++ = e.colValue(k, j);
   for (int j = W - ln.right; j < W; ++j)

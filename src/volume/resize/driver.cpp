@@ -353,13 +353,15 @@ ZvqStatusCode runLinear(const Job<T, Src, Dst>& j, uint8_t* buf) {
   for (int k = 0; k < front; ++k) plane2D(k, j.src.plane(0));
 
   // Middle planes: a window of two resized source planes (f in the lower slot, f + 1 upper).
+  // The inner pass streams the plane in first (prefetched), so the border's column taps hit the
+  // cache; the two write disjoint buffers.
   auto pass = [&](int p, const Slot& s) {
-    if (keepBorder)
-      Ops::calcBorder(j.src.plane(p), s.border, j.srcStep, j.srcW, j.srcH, j.W, j.H, row, col, wy,
-                      wx, top, bottom, left, right);
     if (inner)
       Ops::slicePass(j.src.plane(p), s.slice, j.srcStep, stride, innerW, innerH, irow, icol, iwy,
                      iwx, rb0, rb1);
+    if (keepBorder)
+      Ops::calcBorder(j.src.plane(p), s.border, j.srcStep, j.srcW, j.srcH, j.W, j.H, row, col, wy,
+                      wx, top, bottom, left, right);
   };
   const bool window = inner || keepBorder;
   const int midEnd = j.planes - back;
@@ -454,13 +456,13 @@ ZvqStatusCode runCubic(const Job<T, Src, Dst>& j, uint8_t* buf) {
   const ownCubicWeights* iwy = wy + cy.low;
   const ptrdiff_t innerOff = static_cast<ptrdiff_t>(cy.low) * j.dstStep + cx.low;
 
-  auto pass = [&](int p, const Slot& s) {
-    if (keepBorder)
-      Ops::calcBorder(j.src.plane(p), s.border, j.srcStep, j.srcW, j.srcH, j.W, j.H, row, col, wy,
-                      wx, cy.neg, cy.end, cx.neg, cx.end, cy.low, cy.high, cx.low, cx.high);
+  auto pass = [&](int p, const Slot& s) {  // inner pass first, as in the linear path
     if (inner)
       Ops::slicePass(j.src.plane(p), s.slice, j.srcStep, stride, innerW, innerH, irow, icol, iwy,
                      iwx, rb[0], rb[1], rb[2], rb[3]);
+    if (keepBorder)
+      Ops::calcBorder(j.src.plane(p), s.border, j.srcStep, j.srcW, j.srcH, j.W, j.H, row, col, wy,
+                      wx, cy.neg, cy.end, cx.neg, cx.end, cy.low, cy.high, cx.low, cx.high);
   };
   // The border of destination plane k from the slots of its four tap planes, or row by row.
   auto border = [&](int k, T* d, const int taps[4], const Slot* const s[4]) {
