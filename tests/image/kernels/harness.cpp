@@ -1,0 +1,172 @@
+#include "image/kernels/harness.h"
+
+#include <cmath>
+
+#include "image/kernels/kernels.h"
+#include "sentinel.h"
+
+namespace zt {
+
+using zref::ImgType;
+
+size_t elemBytes(ImgType t) {
+  switch (t) {
+    case ImgType::U8: return 1;
+    case ImgType::U16:
+    case ImgType::S16: return 2;
+    case ImgType::F32: return 4;
+    case ImgType::F64: return 8;
+  }
+  return 0;
+}
+
+std::optional<RefKind> refKindOf(const KernelEntry& e) {
+  RefKind r{};
+  const std::string& s = e.stem;
+  if (e.kind == "L" && s == "dInterVectorClip") r.kernel = zref::ImgKernel::BilinearClip;
+  else if (e.kind == "L" && s == "dInterVectorClipS") r.kernel = zref::ImgKernel::BilinearSmooth;
+  else if (e.kind == "L" && s == "dInterVector") r.kernel = zref::ImgKernel::BilinearNoClip;
+  else if (e.kind == "NN" && s == "dInterVector") r.kernel = zref::ImgKernel::NearestRow;
+  else if (e.kind == "NN" && s == "dInterVectorClip") r.kernel = zref::ImgKernel::NearestRowClip;
+  else if (e.kind == "NN" && s == "RemapS") r.kernel = zref::ImgKernel::NearestWholeSmooth;
+  else if (e.kind == "NN" && s == "Remap") r.kernel = zref::ImgKernel::NearestWhole;
+  else return std::nullopt;
+  const std::string& t = e.type;
+  if (t == "8u" || t == "8") r.type = ImgType::U8;
+  else if (t == "16u" || t == "16") r.type = ImgType::U16;
+  else if (t == "16s") r.type = ImgType::S16;
+  else if (t == "32f" || t == "32") r.type = ImgType::F32;
+  else r.type = ImgType::F64;
+  const std::string& l = e.layout;
+  if (l == "C1") r.layout = {1, 1, false};
+  else if (l == "C3") r.layout = {3, 3, false};
+  else if (l == "C4") r.layout = {4, 4, false};
+  else if (l == "AC4") r.layout = {4, 3, false};
+  else if (l == "P3") r.layout = {1, 3, true};
+  else r.layout = {1, 4, true};
+  return r;
+}
+
+namespace {
+
+void randomElems(ImgType t, unsigned char* p, size_t n, std::mt19937& rng) {
+  std::uniform_int_distribution<int> u8(0, 255), u16(0, 65535), s16(-32768, 32767);
+  std::uniform_real_distribution<double> f(-1000, 1000);
+  for (size_t i = 0; i < n; ++i) {
+    switch (t) {
+      case ImgType::U8: p[i] = uint8_t(u8(rng)); break;
+      case ImgType::U16: { uint16_t v = uint16_t(u16(rng)); std::memcpy(p + 2 * i, &v, 2); break; }
+      case ImgType::S16: { int16_t v = int16_t(s16(rng)); std::memcpy(p + 2 * i, &v, 2); break; }
+      case ImgType::F32: { float v = float(f(rng)); std::memcpy(p + 4 * i, &v, 4); break; }
+      case ImgType::F64: { double v = f(rng); std::memcpy(p + 8 * i, &v, 8); break; }
+    }
+  }
+}
+
+}  // namespace
+
+GuardedImage::GuardedImage(ImgType type, zref::ImgLayout layout, int w, int h, Guard where)
+    : type_(type), layout_(layout) {
+  step_ = std::ptrdiff_t(w) * layout.stride * std::ptrdiff_t(elemBytes(type));
+  bytes_ = size_t(step_) * size_t(h);
+  const int n = layout.planar ? layout.channels : 1;
+  for (int k = 0; k < n; ++k) {
+    pages_.push_back(std::make_unique<GuardPage>(bytes_, where));
+    planes_[k] = pages_.back()->data();
+    std::memset(pages_.back()->data(), 0, bytes_);
+  }
+}
+
+zref::ImgView GuardedImage::view() const {
+  zref::ImgView v{type_, layout_, {}, step_};
+  for (int k = 0; k < 4; ++k) v.plane[k] = planes_[k];
+  return v;
+}
+
+void GuardedImage::randomize(std::mt19937& rng) {
+  for (size_t k = 0; k < pages_.size(); ++k)
+    randomElems(type_, static_cast<unsigned char*>(pages_[k]->data()), bytes_ / elemBytes(type_),
+                rng);
+}
+
+DestImage::DestImage(ImgType type, zref::ImgLayout layout, int width, int rows)
+    : type_(type), layout_(layout), rows_(rows) {
+  // three sentinel elements of padding after each row
+  step_ = std::ptrdiff_t((size_t(width) * size_t(layout.stride) + 3) * elemBytes(type));
+  for (int k = 0; k < planes(); ++k)
+    buf_.emplace_back(2 * kMargin + size_t(step_) * size_t(rows), kSentinelByte);
+}
+
+void DestImage::randomize(std::mt19937& rng) {
+  const size_t rowBytes = size_t(step_) - 3 * elemBytes(type_);
+  for (auto& b : buf_)
+    for (int r = 0; r < rows_; ++r)
+      randomElems(type_, b.data() + kMargin + size_t(r) * size_t(step_), rowBytes / elemBytes(type_),
+                  rng);
+}
+
+zref::ImgDest DestImage::rowDest(int r) {
+  zref::ImgDest d{type_, layout_, {}};
+  for (int k = 0; k < planes(); ++k) d.plane[k] = buf_[size_t(k)].data() + kMargin + size_t(r) * size_t(step_);
+  return d;
+}
+
+void* DestImage::rowArg(int r) {
+  const zref::ImgDest d = rowDest(r);
+  if (!layout_.planar) return d.plane[0];
+  for (int k = 0; k < 4; ++k) rowPtrs_[k] = d.plane[k];
+  return rowPtrs_;
+}
+
+void* DestImage::arg() { return rowArg(0); }
+
+void runRow(const KernelEntry& e, const GuardedImage& src, void* dst, const void* xs,
+            const void* ys, int width, const zref::ImgBounds& b) {
+  switch (e.sig) {
+    case KernelSig::Row:
+      if (e.type == "64f")
+        reinterpret_cast<ownpi_RemapRowKernel_64f>(e.fn)(
+            src.arg(), src.step(), dst, static_cast<const double*>(xs),
+            static_cast<const double*>(ys), width, b.x0, b.y0, b.x1, b.y1, b.xLast, b.yLast);
+      else
+        reinterpret_cast<ownpi_RemapRowKernel>(e.fn)(
+            src.arg(), src.step(), dst, static_cast<const float*>(xs),
+            static_cast<const float*>(ys), width, b.x0, b.y0, b.x1, b.y1, b.xLast, b.yLast);
+      break;
+    case KernelSig::RowNoClip:
+      reinterpret_cast<ownpi_RowKernelNoClip>(e.fn)(src.arg(), src.step(), dst,
+                                                    static_cast<const float*>(xs),
+                                                    static_cast<const float*>(ys), width, b.xLast,
+                                                    b.yLast);
+      break;
+    case KernelSig::RowNN:
+      reinterpret_cast<ownpi_RowKernelNN>(e.fn)(src.arg(), src.step(), dst,
+                                                static_cast<const float*>(xs),
+                                                static_cast<const float*>(ys), width);
+      break;
+    case KernelSig::RowNNClip:
+      reinterpret_cast<ownpi_RowKernelNNClip>(e.fn)(
+          src.arg(), src.step(), dst, static_cast<const float*>(xs),
+          static_cast<const float*>(ys), width, b.x0, b.y0, b.x1, b.y1);
+      break;
+    case KernelSig::Whole:
+      break;
+  }
+}
+
+void runWhole(const KernelEntry& e, const GuardedImage& src, DestImage& dst, const void* xmap,
+              int xStep, const void* ymap, int yStep, int width, int height,
+              const zref::ImgBounds& b) {
+  if (e.type == "64f" || e.type == "64")
+    reinterpret_cast<ownpi_RemapKernel_64f>(e.fn)(
+        src.arg(), src.step(), dst.arg(), dst.step(), static_cast<const double*>(xmap), xStep,
+        static_cast<const double*>(ymap), yStep, width, height, b.x0, b.y0, b.x1, b.y1, b.xLast,
+        b.yLast);
+  else
+    reinterpret_cast<ownpi_RemapKernel>(e.fn)(
+        src.arg(), src.step(), dst.arg(), dst.step(), static_cast<const float*>(xmap), xStep,
+        static_cast<const float*>(ymap), yStep, width, height, b.x0, b.y0, b.x1, b.y1, b.xLast,
+        b.yLast);
+}
+
+}  // namespace zt
