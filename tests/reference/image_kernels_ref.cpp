@@ -10,11 +10,15 @@ namespace {
 
 size_t elemSize(ImgType t) {
   switch (t) {
-    case ImgType::U8: return 1;
+    case ImgType::U8:
+      return 1;
     case ImgType::U16:
-    case ImgType::S16: return 2;
-    case ImgType::F32: return 4;
-    case ImgType::F64: return 8;
+    case ImgType::S16:
+      return 2;
+    case ImgType::F32:
+      return 4;
+    case ImgType::F64:
+      return 8;
   }
   return 0;
 }
@@ -38,11 +42,28 @@ unsigned char* dstAddr(const ImgDest& d, int i, int k) {
 
 double load(ImgType t, const unsigned char* p) {
   switch (t) {
-    case ImgType::U8: return *p;
-    case ImgType::U16: { uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case ImgType::S16: { int16_t v; std::memcpy(&v, p, 2); return v; }
-    case ImgType::F32: { float v; std::memcpy(&v, p, 4); return v; }
-    case ImgType::F64: { double v; std::memcpy(&v, p, 8); return v; }
+    case ImgType::U8:
+      return *p;
+    case ImgType::U16: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case ImgType::S16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case ImgType::F32: {
+      float v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case ImgType::F64: {
+      double v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
   }
   return 0;
 }
@@ -50,11 +71,27 @@ double load(ImgType t, const unsigned char* p) {
 // Stores an integer-valued v (integer types) or the value itself (floats; F32 holds a float).
 void store(ImgType t, unsigned char* p, double v) {
   switch (t) {
-    case ImgType::U8: *p = uint8_t(v); break;
-    case ImgType::U16: { uint16_t u = uint16_t(v); std::memcpy(p, &u, 2); break; }
-    case ImgType::S16: { int16_t u = int16_t(v); std::memcpy(p, &u, 2); break; }
-    case ImgType::F32: { float f = float(v); std::memcpy(p, &f, 4); break; }
-    case ImgType::F64: std::memcpy(p, &v, 8); break;
+    case ImgType::U8:
+      *p = uint8_t(v);
+      break;
+    case ImgType::U16: {
+      uint16_t u = uint16_t(v);
+      std::memcpy(p, &u, 2);
+      break;
+    }
+    case ImgType::S16: {
+      int16_t u = int16_t(v);
+      std::memcpy(p, &u, 2);
+      break;
+    }
+    case ImgType::F32: {
+      float f = float(v);
+      std::memcpy(p, &f, 4);
+      break;
+    }
+    case ImgType::F64:
+      std::memcpy(p, &v, 8);
+      break;
   }
 }
 
@@ -125,8 +162,8 @@ double frac(ImgType t, double x, long ix) {
   return t == ImgType::F64 ? f : double(float(f));
 }
 
-void writeBilinear(const ImgView& s, const ImgDest& d, int i, double x, double y, long bx,
-                   long by, int form, bool limit) {
+void writeBilinear(const ImgView& s, const ImgDest& d, int i, double x, double y, long bx, long by,
+                   int form, bool limit) {
   long ix = long(std::trunc(x)), iy = long(std::trunc(y));
   if (ix == bx) ix = bx - 1;
   if (iy == by) iy = by - 1;
@@ -188,8 +225,8 @@ void copyPixel(const ImgView& s, const ImgDest& d, int i, long col, long row) {
 
 }  // namespace
 
-void refImagePoint(ImgKernel kernel, const ImgView& s, const ImgDest& d, int i, int width,
-                   double x, double y, const ImgBounds& b) {
+void refImagePoint(ImgKernel kernel, const ImgView& s, const ImgDest& d, int i, int width, double x,
+                   double y, const ImgBounds& b) {
   const bool inRegion = inside(x, y, b.x0, b.y0, b.x1, b.y1);
   const bool inBand = inside(x, y, long(b.x0) - 1, long(b.y0) - 1, long(b.x1) + 1, long(b.y1) + 1);
   const ImgType t = s.type;
@@ -198,7 +235,9 @@ void refImagePoint(ImgKernel kernel, const ImgView& s, const ImgDest& d, int i, 
     case ImgKernel::BilinearClip: {
       if (!inRegion) return;
       const bool atRegion = t == ImgType::U8 || t == ImgType::U16 || t == ImgType::F32;
-      const int form = t == ImgType::U8 ? 0 : (c1 && t != ImgType::S16 && t != ImgType::F64) ? 1 : 2;
+      const int form = t == ImgType::U8                                 ? 0
+                       : (c1 && t != ImgType::S16 && t != ImgType::F64) ? 1
+                                                                        : 2;
       writeBilinear(s, d, i, x, y, atRegion ? b.x1 : b.xLast, atRegion ? b.y1 : b.yLast, form,
                     false);
       return;

@@ -1,5 +1,7 @@
 #include "image/kernels/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #include "image/kernels/kernels.h"
@@ -11,11 +13,15 @@ using zref::ImgType;
 
 size_t elemBytes(ImgType t) {
   switch (t) {
-    case ImgType::U8: return 1;
+    case ImgType::U8:
+      return 1;
     case ImgType::U16:
-    case ImgType::S16: return 2;
-    case ImgType::F32: return 4;
-    case ImgType::F64: return 8;
+    case ImgType::S16:
+      return 2;
+    case ImgType::F32:
+      return 4;
+    case ImgType::F64:
+      return 8;
   }
   return 0;
 }
@@ -23,27 +29,46 @@ size_t elemBytes(ImgType t) {
 std::optional<RefKind> refKindOf(const KernelEntry& e) {
   RefKind r{};
   const std::string& s = e.stem;
-  if (e.kind == "L" && s == "dInterVectorClip") r.kernel = zref::ImgKernel::BilinearClip;
-  else if (e.kind == "L" && s == "dInterVectorClipS") r.kernel = zref::ImgKernel::BilinearSmooth;
-  else if (e.kind == "L" && s == "dInterVector") r.kernel = zref::ImgKernel::BilinearNoClip;
-  else if (e.kind == "NN" && s == "dInterVector") r.kernel = zref::ImgKernel::NearestRow;
-  else if (e.kind == "NN" && s == "dInterVectorClip") r.kernel = zref::ImgKernel::NearestRowClip;
-  else if (e.kind == "NN" && s == "RemapS") r.kernel = zref::ImgKernel::NearestWholeSmooth;
-  else if (e.kind == "NN" && s == "Remap") r.kernel = zref::ImgKernel::NearestWhole;
-  else return std::nullopt;
+  if (e.kind == "L" && s == "dInterVectorClip")
+    r.kernel = zref::ImgKernel::BilinearClip;
+  else if (e.kind == "L" && s == "dInterVectorClipS")
+    r.kernel = zref::ImgKernel::BilinearSmooth;
+  else if (e.kind == "L" && s == "dInterVector")
+    r.kernel = zref::ImgKernel::BilinearNoClip;
+  else if (e.kind == "NN" && s == "dInterVector")
+    r.kernel = zref::ImgKernel::NearestRow;
+  else if (e.kind == "NN" && s == "dInterVectorClip")
+    r.kernel = zref::ImgKernel::NearestRowClip;
+  else if (e.kind == "NN" && s == "RemapS")
+    r.kernel = zref::ImgKernel::NearestWholeSmooth;
+  else if (e.kind == "NN" && s == "Remap")
+    r.kernel = zref::ImgKernel::NearestWhole;
+  else
+    return std::nullopt;
   const std::string& t = e.type;
-  if (t == "8u" || t == "8") r.type = ImgType::U8;
-  else if (t == "16u" || t == "16") r.type = ImgType::U16;
-  else if (t == "16s") r.type = ImgType::S16;
-  else if (t == "32f" || t == "32") r.type = ImgType::F32;
-  else r.type = ImgType::F64;
+  if (t == "8u" || t == "8")
+    r.type = ImgType::U8;
+  else if (t == "16u" || t == "16")
+    r.type = ImgType::U16;
+  else if (t == "16s")
+    r.type = ImgType::S16;
+  else if (t == "32f" || t == "32")
+    r.type = ImgType::F32;
+  else
+    r.type = ImgType::F64;
   const std::string& l = e.layout;
-  if (l == "C1") r.layout = {1, 1, false};
-  else if (l == "C3") r.layout = {3, 3, false};
-  else if (l == "C4") r.layout = {4, 4, false};
-  else if (l == "AC4") r.layout = {4, 3, false};
-  else if (l == "P3") r.layout = {1, 3, true};
-  else r.layout = {1, 4, true};
+  if (l == "C1")
+    r.layout = {1, 1, false};
+  else if (l == "C3")
+    r.layout = {3, 3, false};
+  else if (l == "C4")
+    r.layout = {4, 4, false};
+  else if (l == "AC4")
+    r.layout = {4, 3, false};
+  else if (l == "P3")
+    r.layout = {1, 3, true};
+  else
+    r.layout = {1, 4, true};
   return r;
 }
 
@@ -54,11 +79,29 @@ void randomElems(ImgType t, unsigned char* p, size_t n, std::mt19937& rng) {
   std::uniform_real_distribution<double> f(-1000, 1000);
   for (size_t i = 0; i < n; ++i) {
     switch (t) {
-      case ImgType::U8: p[i] = uint8_t(u8(rng)); break;
-      case ImgType::U16: { uint16_t v = uint16_t(u16(rng)); std::memcpy(p + 2 * i, &v, 2); break; }
-      case ImgType::S16: { int16_t v = int16_t(s16(rng)); std::memcpy(p + 2 * i, &v, 2); break; }
-      case ImgType::F32: { float v = float(f(rng)); std::memcpy(p + 4 * i, &v, 4); break; }
-      case ImgType::F64: { double v = f(rng); std::memcpy(p + 8 * i, &v, 8); break; }
+      case ImgType::U8:
+        p[i] = uint8_t(u8(rng));
+        break;
+      case ImgType::U16: {
+        uint16_t v = uint16_t(u16(rng));
+        std::memcpy(p + 2 * i, &v, 2);
+        break;
+      }
+      case ImgType::S16: {
+        int16_t v = int16_t(s16(rng));
+        std::memcpy(p + 2 * i, &v, 2);
+        break;
+      }
+      case ImgType::F32: {
+        float v = float(f(rng));
+        std::memcpy(p + 4 * i, &v, 4);
+        break;
+      }
+      case ImgType::F64: {
+        double v = f(rng);
+        std::memcpy(p + 8 * i, &v, 8);
+        break;
+      }
     }
   }
 }
@@ -101,13 +144,14 @@ void DestImage::randomize(std::mt19937& rng) {
   const size_t rowBytes = size_t(step_) - 3 * elemBytes(type_);
   for (auto& b : buf_)
     for (int r = 0; r < rows_; ++r)
-      randomElems(type_, b.data() + kMargin + size_t(r) * size_t(step_), rowBytes / elemBytes(type_),
-                  rng);
+      randomElems(type_, b.data() + kMargin + size_t(r) * size_t(step_),
+                  rowBytes / elemBytes(type_), rng);
 }
 
 zref::ImgDest DestImage::rowDest(int r) {
   zref::ImgDest d{type_, layout_, {}};
-  for (int k = 0; k < planes(); ++k) d.plane[k] = buf_[size_t(k)].data() + kMargin + size_t(r) * size_t(step_);
+  for (int k = 0; k < planes(); ++k)
+    d.plane[k] = buf_[size_t(k)].data() + kMargin + size_t(r) * size_t(step_);
   return d;
 }
 
@@ -134,10 +178,9 @@ void runRow(const KernelEntry& e, const GuardedImage& src, void* dst, const void
             static_cast<const float*>(ys), width, b.x0, b.y0, b.x1, b.y1, b.xLast, b.yLast);
       break;
     case KernelSig::RowNoClip:
-      reinterpret_cast<ownpi_RowKernelNoClip>(e.fn)(src.arg(), src.step(), dst,
-                                                    static_cast<const float*>(xs),
-                                                    static_cast<const float*>(ys), width, b.xLast,
-                                                    b.yLast);
+      reinterpret_cast<ownpi_RowKernelNoClip>(e.fn)(
+          src.arg(), src.step(), dst, static_cast<const float*>(xs), static_cast<const float*>(ys),
+          width, b.xLast, b.yLast);
       break;
     case KernelSig::RowNN:
       reinterpret_cast<ownpi_RowKernelNN>(e.fn)(src.arg(), src.step(), dst,
@@ -146,8 +189,8 @@ void runRow(const KernelEntry& e, const GuardedImage& src, void* dst, const void
       break;
     case KernelSig::RowNNClip:
       reinterpret_cast<ownpi_RowKernelNNClip>(e.fn)(
-          src.arg(), src.step(), dst, static_cast<const float*>(xs),
-          static_cast<const float*>(ys), width, b.x0, b.y0, b.x1, b.y1);
+          src.arg(), src.step(), dst, static_cast<const float*>(xs), static_cast<const float*>(ys),
+          width, b.x0, b.y0, b.x1, b.y1);
       break;
     case KernelSig::Whole:
       break;
@@ -158,15 +201,120 @@ void runWhole(const KernelEntry& e, const GuardedImage& src, DestImage& dst, con
               int xStep, const void* ymap, int yStep, int width, int height,
               const zref::ImgBounds& b) {
   if (e.type == "64f" || e.type == "64")
-    reinterpret_cast<ownpi_RemapKernel_64f>(e.fn)(
-        src.arg(), src.step(), dst.arg(), dst.step(), static_cast<const double*>(xmap), xStep,
-        static_cast<const double*>(ymap), yStep, width, height, b.x0, b.y0, b.x1, b.y1, b.xLast,
-        b.yLast);
+    reinterpret_cast<ownpi_RemapKernel_64f>(e.fn)(src.arg(), src.step(), dst.arg(), dst.step(),
+                                                  static_cast<const double*>(xmap), xStep,
+                                                  static_cast<const double*>(ymap), yStep, width,
+                                                  height, b.x0, b.y0, b.x1, b.y1, b.xLast, b.yLast);
   else
-    reinterpret_cast<ownpi_RemapKernel>(e.fn)(
-        src.arg(), src.step(), dst.arg(), dst.step(), static_cast<const float*>(xmap), xStep,
-        static_cast<const float*>(ymap), yStep, width, height, b.x0, b.y0, b.x1, b.y1, b.xLast,
-        b.yLast);
+    reinterpret_cast<ownpi_RemapKernel>(e.fn)(src.arg(), src.step(), dst.arg(), dst.step(),
+                                              static_cast<const float*>(xmap), xStep,
+                                              static_cast<const float*>(ymap), yStep, width, height,
+                                              b.x0, b.y0, b.x1, b.y1, b.xLast, b.yLast);
+}
+
+}  // namespace zt
+
+namespace zt {
+
+namespace {
+
+void putElem(ImgType t, unsigned char* p, double v) {
+  switch (t) {
+    case ImgType::U8:
+      *p = uint8_t(v);
+      break;
+    case ImgType::U16: {
+      uint16_t u = uint16_t(v);
+      std::memcpy(p, &u, 2);
+      break;
+    }
+    case ImgType::S16: {
+      int16_t u = int16_t(v);
+      std::memcpy(p, &u, 2);
+      break;
+    }
+    case ImgType::F32: {
+      float f = float(v);
+      std::memcpy(p, &f, 4);
+      break;
+    }
+    case ImgType::F64:
+      std::memcpy(p, &v, 8);
+      break;
+  }
+}
+
+double getElem(ImgType t, const unsigned char* p) {
+  switch (t) {
+    case ImgType::U8:
+      return *p;
+    case ImgType::U16: {
+      uint16_t u;
+      std::memcpy(&u, p, 2);
+      return u;
+    }
+    case ImgType::S16: {
+      int16_t u;
+      std::memcpy(&u, p, 2);
+      return u;
+    }
+    case ImgType::F32: {
+      float f;
+      std::memcpy(&f, p, 4);
+      return f;
+    }
+    case ImgType::F64: {
+      double d;
+      std::memcpy(&d, p, 8);
+      return d;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+double runPoint(const std::string& name, const std::vector<double>& img, int w, int h, double x,
+                double y, const zref::ImgBounds& b, double old) {
+  const KernelEntry* e = findKernel(name);
+  if (!e) {
+    ADD_FAILURE() << "no kernel " << name;
+    return 0;
+  }
+  const RefKind rk = *refKindOf(*e);
+  const size_t eb = elemBytes(rk.type);
+  GuardedImage src(rk.type, rk.layout, w, h, Guard::After);
+  const int planes = rk.layout.planar ? rk.layout.channels : 1;
+  const int per = rk.layout.planar ? 1 : rk.layout.stride;
+  for (int k = 0; k < planes; ++k)
+    for (int i = 0; i < w * h; ++i)
+      for (int c = 0; c < per; ++c)
+        putElem(
+            rk.type,
+            const_cast<unsigned char*>(src.plane(k)) + (size_t(i) * size_t(per) + size_t(c)) * eb,
+            img[size_t(i)]);
+  DestImage dst(rk.type, rk.layout, 1, 1);
+  zref::ImgDest d = dst.rowDest(0);
+  for (int k = 0; k < planes; ++k)
+    for (int c = 0; c < per; ++c)
+      putElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + size_t(c) * eb, old);
+  const bool dbl = rk.type == ImgType::F64;
+  const float xf = float(x), yf = float(y);
+  const void* xs = dbl ? static_cast<const void*>(&x) : &xf;
+  const void* ys = dbl ? static_cast<const void*>(&y) : &yf;
+  if (e->sig == KernelSig::Whole)
+    runWhole(*e, src, dst, xs, 8, ys, 8, 1, 1, b);
+  else
+    runRow(*e, src, dst.rowArg(0), xs, ys, 1, b);
+  d = dst.rowDest(0);
+  const double v = getElem(rk.type, static_cast<unsigned char*>(d.plane[0]));
+  for (int k = 0; k < planes; ++k)
+    for (int c = 0; c < (rk.layout.planar ? 1 : rk.layout.channels); ++c) {
+      const double vk = getElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + size_t(c) * eb);
+      if (!(vk == v || (std::isnan(vk) && std::isnan(v))))
+        ADD_FAILURE() << "channel " << c << " plane " << k;
+    }
+  return v;
 }
 
 }  // namespace zt

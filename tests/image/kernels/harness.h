@@ -34,7 +34,9 @@ class GuardedImage {
   GuardedImage(zref::ImgType type, zref::ImgLayout layout, int w, int h, Guard where);
   zref::ImgView view() const;
   // pointer the kernel takes: the origin (packed) or the plane-pointer array (planar)
-  const void* arg() const { return layout_.planar ? static_cast<const void*>(planes_) : planes_[0]; }
+  const void* arg() const {
+    return layout_.planar ? static_cast<const void*>(planes_) : planes_[0];
+  }
   int step() const { return int(step_); }
   const unsigned char* plane(int k) const { return static_cast<const unsigned char*>(planes_[k]); }
   // fills every element with random values of the type (finite floats)
@@ -56,8 +58,8 @@ class DestImage {
   DestImage(zref::ImgType type, zref::ImgLayout layout, int width, int rows);
   void randomize(std::mt19937& rng);  // the rows' pixels; padding keeps the sentinel
   zref::ImgDest rowDest(int r);
-  void* rowArg(int r);                // the kernel's destination word for row r
-  void* arg();                        // whole-region kernels: row 0
+  void* rowArg(int r);  // the kernel's destination word for row r
+  void* arg();          // whole-region kernels: row 0
   int step() const { return int(step_); }
   const std::vector<unsigned char>& bytes(int k) const { return buf_[size_t(k)]; }
   int planes() const { return layout_.planar ? layout_.channels : 1; }
@@ -79,5 +81,15 @@ void runRow(const KernelEntry& e, const GuardedImage& src, void* dstArg, const v
 void runWhole(const KernelEntry& e, const GuardedImage& src, DestImage& dst, const void* xmap,
               int xStep, const void* ymap, int yStep, int width, int height,
               const zref::ImgBounds& b);
+
+}  // namespace zt
+
+namespace zt {
+
+// One point through a kernel: a w x h image whose every channel and plane holds `img` (row
+// major), destination channels starting at `old`; returns channel 0 of the pixel (every
+// written channel is checked to agree).
+double runPoint(const std::string& name, const std::vector<double>& img, int w, int h, double x,
+                double y, const zref::ImgBounds& b, double old);
 
 }  // namespace zt

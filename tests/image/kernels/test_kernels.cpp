@@ -25,23 +25,50 @@ std::vector<C> axisClasses(int lo, int hi, int last, bool inImageOnly, bool bili
   auto before = [&](C c) { return std::nextafter(c, -inf); };
   if (inImageOnly) {
     // coordinates that every kernel without the test must take
-    v = {C(0), C(last), C(0.49999997f), C(2.5), C(3.5), C(1.25), C(last) - C(0.5), C(0.5),
-         C(last) - C(0.25), C(1)};
+    v = {C(0),
+         C(last),
+         C(0.49999997f),
+         C(2.5),
+         C(3.5),
+         C(1.25),
+         C(last) - C(0.5),
+         C(0.5),
+         C(last) - C(0.25),
+         C(1)};
     if (bilinear8uNoClip) v.push_back(C(last) + C(0.5));
     return v;
   }
   const C l = C(lo), h = C(hi);
-  v = {l, h, before(l), after(h), l - 1, before(l - 1), l - C(0.5), l - C(0.25), h + 1,
-       after(h + 1), h + C(0.5), h + C(0.75), (l + h) / 2 + C(0.3), l + C(0.7), h - C(0.2),
-       std::numeric_limits<C>::quiet_NaN(), inf, -inf, C(0.49999997f), C(2.5), C(3.5), C(-0.4)};
+  v = {l,
+       h,
+       before(l),
+       after(h),
+       l - 1,
+       before(l - 1),
+       l - C(0.5),
+       l - C(0.25),
+       h + 1,
+       after(h + 1),
+       h + C(0.5),
+       h + C(0.75),
+       (l + h) / 2 + C(0.3),
+       l + C(0.7),
+       h - C(0.2),
+       std::numeric_limits<C>::quiet_NaN(),
+       inf,
+       -inf,
+       C(0.49999997f),
+       C(2.5),
+       C(3.5),
+       C(-0.4)};
   return v;
 }
 
 // The regions: x1 < xLast, the whole image, one column at column 0, one row at row 0, one
 // column at the last column, a single pixel inside.
 const zref::ImgBounds kRegions[] = {
-    {2, 1, 6, 5, kW - 1, kH - 1}, {0, 0, kW - 1, kH - 1, kW - 1, kH - 1},
-    {0, 1, 0, 5, kW - 1, kH - 1}, {1, 0, 7, 0, kW - 1, kH - 1},
+    {2, 1, 6, 5, kW - 1, kH - 1},           {0, 0, kW - 1, kH - 1, kW - 1, kH - 1},
+    {0, 1, 0, 5, kW - 1, kH - 1},           {1, 0, 7, 0, kW - 1, kH - 1},
     {kW - 1, 2, kW - 1, 4, kW - 1, kH - 1}, {3, 3, 3, 3, kW - 1, kH - 1},
 };
 
@@ -59,8 +86,8 @@ void checkEntry(const zt::KernelEntry& e, const zt::RefKind& rk, zt::Guard where
     const std::vector<C> xs = axisClasses<C>(b.x0, b.x1, b.xLast, noTest, limit8u);
     const std::vector<C> ys = axisClasses<C>(b.y0, b.y1, b.yLast, noTest, limit8u);
     const int w = int(xs.size()), h = int(ys.size());
-    SCOPED_TRACE(testing::Message() << "region " << b.x0 << "," << b.y0 << ".." << b.x1 << ","
-                                    << b.y1);
+    SCOPED_TRACE(testing::Message()
+                 << "region " << b.x0 << "," << b.y0 << ".." << b.x1 << "," << b.y1);
     // maps: row r holds every x class with y class r; steps padded by two entries
     const int mapStride = w + 2;
     std::vector<C> xmap(size_t(mapStride * h)), ymap(size_t(mapStride * h));
@@ -96,8 +123,8 @@ void checkEntry(const zt::KernelEntry& e, const zt::RefKind& rk, zt::Guard where
     }
     for (int r = 0; r < h; ++r)
       for (int j = 0; j < w; ++j)
-        zref::refImagePoint(rk.kernel, src.view(), want.rowDest(r), j, w,
-                            double(xs[size_t(j)]), double(ys[size_t(r)]), b);
+        zref::refImagePoint(rk.kernel, src.view(), want.rowDest(r), j, w, double(xs[size_t(j)]),
+                            double(ys[size_t(r)]), b);
     for (int k = 0; k < got.planes(); ++k) {
       const auto& g = got.bytes(k);
       const auto& x = want.bytes(k);
