@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/kernels/bilinear_simd.h"
 #include "image/kernels/frame.h"
 #include "image/kernels/kernels.h"
 
@@ -99,9 +100,9 @@ void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* px,
   const DestRow<T, L> dst(pDst);
   const Region<CoordOf<T>> region(x0, y0, x1, y1);
   const int bx = atRegion ? x1 : xLast, by = atRegion ? y1 : yLast;
-  for (int i = 0; i < width; ++i) {
+  auto point = [&](int i) {
     const auto x = px[i], y = py[i];
-    if (!region.contains(x, y)) continue;
+    if (!region.contains(x, y)) return;
     int ix = int(x), iy = int(y);
     if (ix == bx) --ix;
     if (iy == by) --iy;
@@ -110,7 +111,30 @@ void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* px,
       interpolate<T, L, F, true>(src, dst, i, ix, iy, fx, fy);
     else
       interpolate<T, L, F>(src, dst, i, ix, iy, fx, fy);
+  };
+  int i = 0;
+  if constexpr (std::is_same_v<L, C1> && atRegion) {
+    if (simd::clipBlocksUsable(x1, y1, xLast, yLast, srcStep, int(sizeof(T)))) {
+      const simd::ClipBlockFrame f{_mm256_set1_ps(region.loX), _mm256_set1_ps(region.hiX),
+                                   _mm256_set1_ps(region.loY), _mm256_set1_ps(region.hiY),
+                                   _mm256_set1_epi32(x1),      _mm256_set1_epi32(y1),
+                                   static_cast<const char*>(pSrc), srcStep,
+                                   yLast,                      xLast - 3};
+      T* out = static_cast<T*>(pDst);
+      for (; i + 8 <= width; i += 8) {
+        bool done;
+        if constexpr (std::is_same_v<T, uint8_t>)
+          done = simd::clipBlock8u(f, px + i, py + i, out + i);
+        else if constexpr (std::is_same_v<T, uint16_t>)
+          done = simd::clipBlock16u(f, px + i, py + i, out + i);
+        else
+          done = simd::clipBlock32f(f, px + i, py + i, out + i);
+        if (!done)
+          for (int j = i; j < i + 8; ++j) point(j);
+      }
+    }
   }
+  for (; i < width; ++i) point(i);
 }
 
 // Row kernel without the test: every pixel written, window stepped back at xLast, yLast.

@@ -145,6 +145,41 @@ void checkEntry(const zt::KernelEntry& e, const zt::RefKind& rk, zt::Guard where
   }
 }
 
+// Long rows of accepted points (whole blocks of eight, exact bounds, the last row and column),
+// so that every path of a kernel meets the reference.
+template <class C>
+void checkLongRows(const zt::KernelEntry& e, const zt::RefKind& rk, zt::Guard where,
+                   uint32_t seed) {
+  std::mt19937 rng(seed);
+  zt::GuardedImage src(rk.type, rk.layout, kW, kH, where);
+  src.randomize(rng);
+  const zref::ImgBounds regions[] = {kRegions[1], kRegions[0], kRegions[2], kRegions[3]};
+  constexpr int n = 67;
+  for (const zref::ImgBounds& b : regions) {
+    std::vector<C> xs(n), ys(n);
+    std::uniform_real_distribution<double> ux(b.x0, b.x1), uy(b.y0, b.y1);
+    for (int i = 0; i < n; ++i) {
+      xs[size_t(i)] = i % 8 == 3 ? C(b.x1) : i % 8 == 5 ? C(int(ux(rng))) : C(ux(rng));
+      ys[size_t(i)] = i % 5 == 1 ? C(b.y1) : i % 7 == 2 ? C(b.y0) : C(uy(rng));
+    }
+    zt::DestImage got(rk.type, rk.layout, n, 1), want(rk.type, rk.layout, n, 1);
+    std::mt19937 d1(seed), d2(seed);
+    got.randomize(d1);
+    want.randomize(d2);
+    if (e.sig == zt::KernelSig::Whole)
+      zt::runWhole(e, src, got, xs.data(), int(n * sizeof(C)), ys.data(), int(n * sizeof(C)), n, 1,
+                   b);
+    else
+      zt::runRow(e, src, got.rowArg(0), xs.data(), ys.data(), n, b);
+    for (int j = 0; j < n; ++j)
+      zref::refImagePoint(rk.kernel, src.view(), want.rowDest(0), j, n, double(xs[size_t(j)]),
+                          double(ys[size_t(j)]), b);
+    for (int k = 0; k < got.planes(); ++k)
+      EXPECT_TRUE(got.bytes(k) == want.bytes(k))
+          << "plane " << k << " region " << b.x0 << "," << b.y0 << ".." << b.x1 << "," << b.y1;
+  }
+}
+
 class KernelsMatchReference : public testing::TestWithParam<zt::Guard> {};
 
 TEST_P(KernelsMatchReference, EveryRegistryEntry) {
@@ -154,10 +189,13 @@ TEST_P(KernelsMatchReference, EveryRegistryEntry) {
     const std::optional<zt::RefKind> rk = zt::refKindOf(e);
     if (!rk) continue;  // kinds with references of their own
     SCOPED_TRACE(e.name);
-    if (zt::coordIsDouble(rk->type))
+    if (zt::coordIsDouble(rk->type)) {
       checkEntry<double>(e, *rk, GetParam(), seed++);
-    else
+      checkLongRows<double>(e, *rk, GetParam(), seed++);
+    } else {
       checkEntry<float>(e, *rk, GetParam(), seed++);
+      checkLongRows<float>(e, *rk, GetParam(), seed++);
+    }
     ++checked;
   }
   EXPECT_GT(checked, 0);
