@@ -22,8 +22,8 @@ struct ClipBlockFrame {
   __m256i x1, y1;
   const char* src;
   int step;
-  int lastRow;       // yLast: the 8u loads of its last columns would pass the image end
-  int lastSafeCol;   // the last column from which a four-byte 8u load stays in the row
+  int lastRow;      // yLast
+  int lastSafeCol;  // xLast - 3: the last column from which four bytes stay in a row
 };
 
 // Whether the block path may run at all: coordinates whose integer parts float holds, byte
@@ -65,18 +65,24 @@ inline bool clipBlockIndex(const ClipBlockFrame& f, const float* px, const float
 inline bool clipBlock8u(const ClipBlockFrame& f, const float* px, const float* py, uint8_t* dst) {
   BlockIndex b;
   if (!clipBlockIndex(f, px, py, 1, b)) return false;
-  // a four-byte load at the window start must stay inside the image
-  const __m256i lastRowHit = _mm256_cmpeq_epi32(b.iy, _mm256_set1_epi32(f.lastRow - 1));
-  const __m256i pastSafe = _mm256_cmpgt_epi32(b.ix, _mm256_set1_epi32(f.lastSafeCol));
-  if (!_mm256_testz_si256(lastRowHit, pastSafe)) return false;
+  // Four bytes load from the window start; in the last row of the image they could pass its
+  // end, so lanes there load from two bytes earlier and shift the pair down.
+  const __m256i atEnd =
+      _mm256_and_si256(_mm256_cmpeq_epi32(b.iy, _mm256_set1_epi32(f.lastRow - 1)),
+                       _mm256_cmpgt_epi32(b.ix, _mm256_set1_epi32(f.lastSafeCol)));
+  const __m256i back = _mm256_and_si256(atEnd, _mm256_set1_epi32(-2));
+  const __m256i shift = _mm256_and_si256(atEnd, _mm256_set1_epi32(16));
   const __m256i t0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src), b.off, 1);
-  const __m256i t1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src + f.step), b.off, 1);
+  const __m256i t1 =
+      _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src + f.step),
+                                               _mm256_add_epi32(b.off, back), 1),
+                        shift);
   // bytes 0 and 1 of each lane as the 16-bit pair (p0, p1)
   const __m256i lo = _mm256_set1_epi32(0xFF), hi = _mm256_set1_epi32(0xFF00);
-  const __m256i pair0 = _mm256_or_si256(_mm256_and_si256(t0, lo),
-                                        _mm256_slli_epi32(_mm256_and_si256(t0, hi), 8));
-  const __m256i pair1 = _mm256_or_si256(_mm256_and_si256(t1, lo),
-                                        _mm256_slli_epi32(_mm256_and_si256(t1, hi), 8));
+  const __m256i pair0 =
+      _mm256_or_si256(_mm256_and_si256(t0, lo), _mm256_slli_epi32(_mm256_and_si256(t0, hi), 8));
+  const __m256i pair1 =
+      _mm256_or_si256(_mm256_and_si256(t1, lo), _mm256_slli_epi32(_mm256_and_si256(t1, hi), 8));
   const __m256i one = _mm256_set1_epi32(16384);
   const __m256i wx = _mm256_cvtps_epi32(_mm256_mul_ps(b.fx.v, _mm256_set1_ps(16384.0f)));
   const __m256i wy = _mm256_cvtps_epi32(_mm256_mul_ps(b.fy.v, _mm256_set1_ps(16384.0f)));
@@ -102,8 +108,7 @@ inline vf8 weighted(vf8 p00, vf8 p01, vf8 p10, vf8 p11, vf8 fx, vf8 fy) {
   return r0 * gy + r1 * fy;
 }
 
-inline bool clipBlock16u(const ClipBlockFrame& f, const float* px, const float* py,
-                         uint16_t* dst) {
+inline bool clipBlock16u(const ClipBlockFrame& f, const float* px, const float* py, uint16_t* dst) {
   BlockIndex b;
   if (!clipBlockIndex(f, px, py, 2, b)) return false;
   const __m256i t0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src), b.off, 1);

@@ -293,27 +293,34 @@ double runPoint(const std::string& name, const std::vector<double>& img, int w, 
             rk.type,
             const_cast<unsigned char*>(src.plane(k)) + (size_t(i) * size_t(per) + size_t(c)) * eb,
             img[size_t(i)]);
-  DestImage dst(rk.type, rk.layout, 1, 1);
+  // nine copies of the point: a block of eight and a tail of one
+  constexpr int n = 9;
+  DestImage dst(rk.type, rk.layout, n, 1);
   zref::ImgDest d = dst.rowDest(0);
   for (int k = 0; k < planes; ++k)
-    for (int c = 0; c < per; ++c)
-      putElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + size_t(c) * eb, old);
+    for (int i = 0; i < n * per; ++i)
+      putElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + size_t(i) * eb, old);
   const bool dbl = rk.type == ImgType::F64;
-  const float xf = float(x), yf = float(y);
-  const void* xs = dbl ? static_cast<const void*>(&x) : &xf;
-  const void* ys = dbl ? static_cast<const void*>(&y) : &yf;
+  std::vector<double> xd(n, x), yd(n, y);
+  std::vector<float> xf(n, float(x)), yf(n, float(y));
+  const void* xs = dbl ? static_cast<const void*>(xd.data()) : xf.data();
+  const void* ys = dbl ? static_cast<const void*>(yd.data()) : yf.data();
   if (e->sig == KernelSig::Whole)
-    runWhole(*e, src, dst, xs, 8, ys, 8, 1, 1, b);
+    runWhole(*e, src, dst, xs, 8 * n, ys, 8 * n, n, 1, b);
   else
-    runRow(*e, src, dst.rowArg(0), xs, ys, 1, b);
+    runRow(*e, src, dst.rowArg(0), xs, ys, n, b);
   d = dst.rowDest(0);
   const double v = getElem(rk.type, static_cast<unsigned char*>(d.plane[0]));
+  // the last pixel of a row without the test may sum in another order
+  const int same = e->sig == KernelSig::RowNoClip ? n - 1 : n;
   for (int k = 0; k < planes; ++k)
-    for (int c = 0; c < (rk.layout.planar ? 1 : rk.layout.channels); ++c) {
-      const double vk = getElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + size_t(c) * eb);
-      if (!(vk == v || (std::isnan(vk) && std::isnan(v))))
-        ADD_FAILURE() << "channel " << c << " plane " << k;
-    }
+    for (int i = 0; i < same; ++i)
+      for (int c = 0; c < (rk.layout.planar ? 1 : rk.layout.channels); ++c) {
+        const size_t at = size_t(i) * size_t(per) + size_t(c);
+        const double vk = getElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + at * eb);
+        if (!(vk == v || (std::isnan(vk) && std::isnan(v))))
+          ADD_FAILURE() << "pixel " << i << " channel " << c << " plane " << k << ": " << vk;
+      }
   return v;
 }
 
