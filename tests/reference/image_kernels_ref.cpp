@@ -6,9 +6,7 @@
 
 namespace zref {
 
-namespace {
-
-size_t elemSize(ImgType t) {
+size_t imgElemSize(ImgType t) {
   switch (t) {
     case ImgType::U8:
       return 1;
@@ -23,24 +21,7 @@ size_t elemSize(ImgType t) {
   return 0;
 }
 
-bool isInt(ImgType t) { return t == ImgType::U8 || t == ImgType::U16 || t == ImgType::S16; }
-
-// Address of channel k of pixel (col, row).
-const unsigned char* srcAddr(const ImgView& s, long col, long row, int k) {
-  const size_t e = elemSize(s.type);
-  if (s.layout.planar)
-    return static_cast<const unsigned char*>(s.plane[k]) + row * s.step + col * long(e);
-  return static_cast<const unsigned char*>(s.plane[0]) + row * s.step +
-         (col * s.layout.stride + k) * long(e);
-}
-
-unsigned char* dstAddr(const ImgDest& d, int i, int k) {
-  const size_t e = elemSize(d.type);
-  if (d.layout.planar) return static_cast<unsigned char*>(d.plane[k]) + size_t(i) * e;
-  return static_cast<unsigned char*>(d.plane[0]) + (size_t(i) * d.layout.stride + k) * e;
-}
-
-double load(ImgType t, const unsigned char* p) {
+double imgLoad(ImgType t, const unsigned char* p) {
   switch (t) {
     case ImgType::U8:
       return *p;
@@ -68,8 +49,7 @@ double load(ImgType t, const unsigned char* p) {
   return 0;
 }
 
-// Stores an integer-valued v (integer types) or the value itself (floats; F32 holds a float).
-void store(ImgType t, unsigned char* p, double v) {
+void imgStore(ImgType t, unsigned char* p, double v) {
   switch (t) {
     case ImgType::U8:
       *p = uint8_t(v);
@@ -95,6 +75,25 @@ void store(ImgType t, unsigned char* p, double v) {
   }
 }
 
+namespace {
+
+bool isInt(ImgType t) { return t == ImgType::U8 || t == ImgType::U16 || t == ImgType::S16; }
+
+// Address of channel k of pixel (col, row).
+const unsigned char* srcAddr(const ImgView& s, long col, long row, int k) {
+  const size_t e = imgElemSize(s.type);
+  if (s.layout.planar)
+    return static_cast<const unsigned char*>(s.plane[k]) + row * s.step + col * long(e);
+  return static_cast<const unsigned char*>(s.plane[0]) + row * s.step +
+         (col * s.layout.stride + k) * long(e);
+}
+
+unsigned char* dstAddr(const ImgDest& d, int i, int k) {
+  const size_t e = imgElemSize(d.type);
+  if (d.layout.planar) return static_cast<unsigned char*>(d.plane[k]) + size_t(i) * e;
+  return static_cast<unsigned char*>(d.plane[0]) + (size_t(i) * d.layout.stride + k) * e;
+}
+
 double lowOf(ImgType t) { return t == ImgType::S16 ? -32768 : 0; }
 double highOf(ImgType t) { return t == ImgType::U8 ? 255 : t == ImgType::U16 ? 65535 : 32767; }
 
@@ -113,7 +112,7 @@ bool inside(double x, double y, long x0, long y0, long x1, long y1) {
 // One tap of channel k; columns and rows before the image count as 0.
 double tap(const ImgView& s, long col, long row, int k) {
   if (col < 0 || row < 0) return 0;
-  return load(s.type, srcAddr(s, col, row, k));
+  return imgLoad(s.type, srcAddr(s, col, row, k));
 }
 
 // Bilinear value of channel k. form: 0 fixed point, 1 weighted, 2 difference, 3 weighted
@@ -170,7 +169,7 @@ void writeBilinear(const ImgView& s, const ImgDest& d, int i, double x, double y
   const double fx = frac(s.type, x, ix), fy = frac(s.type, y, iy);
   for (int k = 0; k < d.layout.channels; ++k) {
     const double v = bilinear(s, ix, iy, fx, fy, k, form, limit);
-    store(d.type, dstAddr(d, i, k), (form == 0 || !isInt(d.type)) ? v : roundSat(d.type, v));
+    imgStore(d.type, dstAddr(d, i, k), (form == 0 || !isInt(d.type)) ? v : roundSat(d.type, v));
   }
 }
 
@@ -207,20 +206,20 @@ void writeBand(const ImgView& s, const ImgDest& d, int i, double x, double y, co
   else
     w = outX ? ox : oy;
   for (int k = 0; k < d.layout.channels; ++k) {
-    const double S = load(s.type, srcAddr(s, col, row, k));
+    const double S = imgLoad(s.type, srcAddr(s, col, row, k));
     unsigned char* p = dstAddr(d, i, k);
-    const double D = load(d.type, p);
+    const double D = imgLoad(d.type, p);
     const double v = prec(S + prec(prec(D - S) * w));
     if (!isInt(d.type))
-      store(d.type, p, v);
+      imgStore(d.type, p, v);
     else
-      store(d.type, p, d.layout.planar ? std::trunc(v) : roundSat(d.type, v));
+      imgStore(d.type, p, d.layout.planar ? std::trunc(v) : roundSat(d.type, v));
   }
 }
 
 void copyPixel(const ImgView& s, const ImgDest& d, int i, long col, long row) {
   for (int k = 0; k < d.layout.channels; ++k)
-    std::memcpy(dstAddr(d, i, k), srcAddr(s, col, row, k), elemSize(s.type));
+    std::memcpy(dstAddr(d, i, k), srcAddr(s, col, row, k), imgElemSize(s.type));
 }
 
 }  // namespace

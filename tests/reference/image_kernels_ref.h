@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+using std::size_t;
+
 namespace zref {
 
 enum class ImgType { U8, U16, S16, F32, F64 };  // 32- and 64-bit moves use F32 and F64
@@ -43,6 +45,12 @@ struct ImgDest {
 struct ImgBounds {
   int x0, y0, x1, y1, xLast, yLast;
 };
+
+// Bytes of one element; an element at p as a double; v stored at p (integer types take an
+// integer-valued v, F32 the float v holds).
+size_t imgElemSize(ImgType t);
+double imgLoad(ImgType t, const unsigned char* p);
+void imgStore(ImgType t, unsigned char* p, double v);
 
 // Applies the kernel to destination pixel i of a row of `width` pixels for the point (x, y),
 // given exactly (a float coordinate as a double holding it).

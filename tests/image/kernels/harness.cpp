@@ -11,20 +11,7 @@ namespace zt {
 
 using zref::ImgType;
 
-size_t elemBytes(ImgType t) {
-  switch (t) {
-    case ImgType::U8:
-      return 1;
-    case ImgType::U16:
-    case ImgType::S16:
-      return 2;
-    case ImgType::F32:
-      return 4;
-    case ImgType::F64:
-      return 8;
-  }
-  return 0;
-}
+size_t elemBytes(ImgType t) { return zref::imgElemSize(t); }
 
 std::optional<RefKind> refKindOf(const KernelEntry& e) {
   RefKind r{};
@@ -77,32 +64,14 @@ namespace {
 void randomElems(ImgType t, unsigned char* p, size_t n, std::mt19937& rng) {
   std::uniform_int_distribution<int> u8(0, 255), u16(0, 65535), s16(-32768, 32767);
   std::uniform_real_distribution<double> f(-1000, 1000);
+  const size_t e = elemBytes(t);
   for (size_t i = 0; i < n; ++i) {
-    switch (t) {
-      case ImgType::U8:
-        p[i] = uint8_t(u8(rng));
-        break;
-      case ImgType::U16: {
-        uint16_t v = uint16_t(u16(rng));
-        std::memcpy(p + 2 * i, &v, 2);
-        break;
-      }
-      case ImgType::S16: {
-        int16_t v = int16_t(s16(rng));
-        std::memcpy(p + 2 * i, &v, 2);
-        break;
-      }
-      case ImgType::F32: {
-        float v = float(f(rng));
-        std::memcpy(p + 4 * i, &v, 4);
-        break;
-      }
-      case ImgType::F64: {
-        double v = f(rng);
-        std::memcpy(p + 8 * i, &v, 8);
-        break;
-      }
-    }
+    const double v = t == ImgType::U8    ? u8(rng)
+                     : t == ImgType::U16 ? u16(rng)
+                     : t == ImgType::S16 ? s16(rng)
+                     : t == ImgType::F32 ? double(float(f(rng)))
+                                         : f(rng);
+    zref::imgStore(t, p + i * e, v);
   }
 }
 
@@ -216,64 +185,6 @@ void runWhole(const KernelEntry& e, const GuardedImage& src, DestImage& dst, con
 
 namespace zt {
 
-namespace {
-
-void putElem(ImgType t, unsigned char* p, double v) {
-  switch (t) {
-    case ImgType::U8:
-      *p = uint8_t(v);
-      break;
-    case ImgType::U16: {
-      uint16_t u = uint16_t(v);
-      std::memcpy(p, &u, 2);
-      break;
-    }
-    case ImgType::S16: {
-      int16_t u = int16_t(v);
-      std::memcpy(p, &u, 2);
-      break;
-    }
-    case ImgType::F32: {
-      float f = float(v);
-      std::memcpy(p, &f, 4);
-      break;
-    }
-    case ImgType::F64:
-      std::memcpy(p, &v, 8);
-      break;
-  }
-}
-
-double getElem(ImgType t, const unsigned char* p) {
-  switch (t) {
-    case ImgType::U8:
-      return *p;
-    case ImgType::U16: {
-      uint16_t u;
-      std::memcpy(&u, p, 2);
-      return u;
-    }
-    case ImgType::S16: {
-      int16_t u;
-      std::memcpy(&u, p, 2);
-      return u;
-    }
-    case ImgType::F32: {
-      float f;
-      std::memcpy(&f, p, 4);
-      return f;
-    }
-    case ImgType::F64: {
-      double d;
-      std::memcpy(&d, p, 8);
-      return d;
-    }
-  }
-  return 0;
-}
-
-}  // namespace
-
 double runPoint(const std::string& name, const std::vector<double>& img, int w, int h, double x,
                 double y, const zref::ImgBounds& b, double old) {
   const KernelEntry* e = findKernel(name);
@@ -289,7 +200,7 @@ double runPoint(const std::string& name, const std::vector<double>& img, int w, 
   for (int k = 0; k < planes; ++k)
     for (int i = 0; i < w * h; ++i)
       for (int c = 0; c < per; ++c)
-        putElem(
+        zref::imgStore(
             rk.type,
             const_cast<unsigned char*>(src.plane(k)) + (size_t(i) * size_t(per) + size_t(c)) * eb,
             img[size_t(i)]);
@@ -299,7 +210,7 @@ double runPoint(const std::string& name, const std::vector<double>& img, int w, 
   zref::ImgDest d = dst.rowDest(0);
   for (int k = 0; k < planes; ++k)
     for (int i = 0; i < n * per; ++i)
-      putElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + size_t(i) * eb, old);
+      zref::imgStore(rk.type, static_cast<unsigned char*>(d.plane[k]) + size_t(i) * eb, old);
   const bool dbl = rk.type == ImgType::F64;
   std::vector<double> xd(n, x), yd(n, y);
   std::vector<float> xf(n, float(x)), yf(n, float(y));
@@ -310,14 +221,14 @@ double runPoint(const std::string& name, const std::vector<double>& img, int w, 
   else
     runRow(*e, src, dst.rowArg(0), xs, ys, n, b);
   d = dst.rowDest(0);
-  const double v = getElem(rk.type, static_cast<unsigned char*>(d.plane[0]));
+  const double v = zref::imgLoad(rk.type, static_cast<unsigned char*>(d.plane[0]));
   // the last pixel of a row without the test may sum in another order
   const int same = e->sig == KernelSig::RowNoClip ? n - 1 : n;
   for (int k = 0; k < planes; ++k)
     for (int i = 0; i < same; ++i)
       for (int c = 0; c < (rk.layout.planar ? 1 : rk.layout.channels); ++c) {
         const size_t at = size_t(i) * size_t(per) + size_t(c);
-        const double vk = getElem(rk.type, static_cast<unsigned char*>(d.plane[k]) + at * eb);
+        const double vk = zref::imgLoad(rk.type, static_cast<unsigned char*>(d.plane[k]) + at * eb);
         if (!(vk == v || (std::isnan(vk) && std::isnan(v))))
           ADD_FAILURE() << "pixel " << i << " channel " << c << " plane " << k << ": " << vk;
       }
