@@ -181,27 +181,17 @@ void rowSmooth(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* px,
 }  // namespace
 }  // namespace ownpi
 
-#define OWNPI_ROW_ARGS pSrc, srcStep, pDst, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast
-#define OWNPI_DEFINE_CLIP_L(stem, kind, type, layout)                                          \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                           \
-      const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,              \
-      const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast,   \
-      int yLast) {                                                                             \
-    ownpi::rowClip<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);                         \
+#define OWNPI_DEFINE_CLIP_L(stem, kind, type, layout)                    \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_PARAMS(type)) {    \
+    ownpi::rowClip<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);   \
   }
-#define OWNPI_DEFINE_SMOOTH_L(stem, kind, type, layout)                                        \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                           \
-      const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,              \
-      const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast,   \
-      int yLast) {                                                                             \
-    ownpi::rowSmooth<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);                       \
+#define OWNPI_DEFINE_SMOOTH_L(stem, kind, type, layout)                  \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_PARAMS(type)) {    \
+    ownpi::rowSmooth<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS); \
   }
-#define OWNPI_DEFINE_NOCLIP_L(stem, kind, type, layout)                                        \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(const void* pSrc, int srcStep, void* pDst, \
-                                                    const float* pxRow, const float* pyRow,    \
-                                                    int width, int xLast, int yLast) {         \
-    ownpi::rowNoClip<ownpi::Elem_##type, ownpi::layout>(pSrc, srcStep, pDst, pxRow, pyRow,     \
-                                                        width, xLast, yLast);                  \
+#define OWNPI_DEFINE_NOCLIP_L(stem, kind, type, layout)                          \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_NOCLIP_PARAMS) {           \
+    ownpi::rowNoClip<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_NOCLIP_ARGS); \
   }
 
 OWNPI_KERNELS_L(OWNPI_DEFINE_CLIP_L)

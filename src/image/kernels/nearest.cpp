@@ -71,31 +71,25 @@ constexpr bool kSmooth_Remap = false;
 }  // namespace
 }  // namespace ownpi
 
-#define OWNPI_DEFINE_ROW_NN(stem, kind, type, layout)                                          \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(const void* pSrc, int srcStep, void* pDst, \
-                                                    const float* pxRow, const float* pyRow,    \
-                                                    int width) {                               \
-    ownpi::rowNearest<ownpi::Elem_##type, ownpi::layout, false>(pSrc, srcStep, pDst, pxRow,    \
-                                                                pyRow, width, 0, 0, 0, 0);     \
+#define OWNPI_DEFINE_ROW_NN(stem, kind, type, layout)                                         \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_NN_PARAMS) {                            \
+    ownpi::rowNearest<ownpi::Elem_##type, ownpi::layout, false>(pSrc, srcStep, pDst, pxRow,   \
+                                                                pyRow, width, 0, 0, 0, 0);    \
   }
-#define OWNPI_DEFINE_ROW_NN_CLIP(stem, kind, type, layout)                                     \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(const void* pSrc, int srcStep, void* pDst, \
-                                                    const float* pxRow, const float* pyRow,    \
-                                                    int width, int x0, int y0, int x1,         \
-                                                    int y1) {                                  \
-    ownpi::rowNearest<ownpi::Elem_##type, ownpi::layout, true>(pSrc, srcStep, pDst, pxRow,     \
-                                                               pyRow, width, x0, y0, x1, y1);  \
+#define OWNPI_DEFINE_ROW_NN_CLIP(stem, kind, type, layout)                                    \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_NN_CLIP_PARAMS) {                       \
+    ownpi::rowNearest<ownpi::Elem_##type, ownpi::layout, true>(pSrc, srcStep, pDst, pxRow,    \
+                                                               pyRow, width, x0, y0, x1, y1); \
   }
-OWNPI_KERNELS_NN(OWNPI_DEFINE_ROW_NN)
-OWNPI_KERNELS_CLIP_NN(OWNPI_DEFINE_ROW_NN_CLIP)
 #define OWNPI_DEFINE_WHOLE_NN(stem, kind, type, layout)                                        \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                           \
-      const void* pSrc, int srcStep, void* pDst, int dstStep, const ownpi_coord_##type* pxMap, \
-      int xMapStep, const ownpi_coord_##type* pyMap, int yMapStep, int dstWidth,               \
-      int dstHeight, int x0, int y0, int x1, int y1, int, int) {                               \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_WHOLE_PARAMS(type)) {                        \
+    (void)xLast;                                                                               \
+    (void)yLast;                                                                               \
     ownpi::remapNearest<ownpi::Elem_##type, ownpi::layout, ownpi_coord_##type,                 \
                         ownpi::kSmooth_##stem>(pSrc, srcStep, pDst, dstStep, pxMap, xMapStep,  \
                                                pyMap, yMapStep, dstWidth, dstHeight, x0, y0,   \
                                                x1, y1);                                        \
   }
+OWNPI_KERNELS_NN(OWNPI_DEFINE_ROW_NN)
+OWNPI_KERNELS_CLIP_NN(OWNPI_DEFINE_ROW_NN_CLIP)
 OWNPI_KERNELS_WHOLE_NN(OWNPI_DEFINE_WHOLE_NN)
