@@ -54,6 +54,17 @@ using ownpi_RowKernelNNClip = void (*)(const void* pSrc, int srcStep, void* pDst
                                        const float* pxRow, const float* pyRow, int width, int x0,
                                        int y0, int x1, int y1);
 
+// The 32f cubic row kernels take the twelve words and then, for the packed layouts, the pixel
+// stride and channel count (1/1, 3/3, 4/4, 4/3), for the planar ones the plane count.
+using ownpi_RemapRowKernelPacked_32f = void (*)(const void* pSrc, int srcStep, void* pDst,
+                                                const float* pxRow, const float* pyRow, int width,
+                                                int x0, int y0, int x1, int y1, int xLast,
+                                                int yLast, int stride, int channels);
+using ownpi_RemapRowKernelPlanar_32f = void (*)(const void* pSrc, int srcStep, void* pDst,
+                                                const float* pxRow, const float* pyRow, int width,
+                                                int x0, int y0, int x1, int y1, int xLast,
+                                                int yLast, int planes);
+
 // Name, parameter lists and argument lists of each signature, for declaring and defining the
 // kernels of the lists.
 #define OWNPI_NAME(stem, kind, type, layout) q4_ownpi_##stem##_##kind##_##type##_##layout

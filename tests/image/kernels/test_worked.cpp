@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "image/kernels/harness.h"
@@ -156,6 +157,46 @@ TEST(ImageKernels, NoTestLastPixelSumsColumnsFirst) {
   zt::runRow(*e, src, out, xs, ys, 2, {0, 0, 0, 0, 1, 1});
   EXPECT_EQ(out[0], 43.52853012084961f);   // rows first
   EXPECT_EQ(out[1], 43.528533935546875f);  // columns first
+}
+
+}  // namespace
+
+namespace {
+
+// Nearest-neighbour kernels move elements as bits: a signalling NaN keeps its payload.
+TEST(ImageKernels, NearestCopiesBitPatterns) {
+  const uint32_t nan32 = 0x7fa00123u;
+  const uint64_t nan64 = 0xfff4000000000abcull;
+  const float xs[2] = {1.0f, 0.4f}, ys[2] = {0.0f, 0.0f};
+  const double xd[2] = {1.0, 0.4}, yd[2] = {0.0, 0.0};
+  for (const char* name :
+       {"q4_ownpi_dInterVector_NN_32_C1", "q4_ownpi_dInterVectorClip_NN_32_C1",
+        "q4_ownpi_RemapS_NN_32f_C1", "q4_ownpi_Remap_NN_64_C1", "q4_ownpi_RemapS_NN_64f_C1"}) {
+    SCOPED_TRACE(name);
+    const zt::KernelEntry* e = zt::findKernel(name);
+    ASSERT_NE(e, nullptr);
+    const bool wide = e->type == "64" || e->type == "64f";
+    const size_t eb = wide ? 8 : 4;
+    zt::GuardedImage src(wide ? zref::ImgType::F64 : zref::ImgType::F32, {1, 1, false}, 2, 1,
+                         zt::Guard::After);
+    unsigned char* p = const_cast<unsigned char*>(src.plane(0));
+    std::memset(p, 0, 2 * eb);
+    if (wide)
+      std::memcpy(p + eb, &nan64, 8);
+    else
+      std::memcpy(p + eb, &nan32, 4);
+    unsigned char out[16] = {};
+    const zref::ImgBounds b = {0, 0, 1, 0, 1, 0};
+    zt::DestImage dst(wide ? zref::ImgType::F64 : zref::ImgType::F32, {1, 1, false}, 2, 1);
+    if (e->sig == zt::KernelSig::Whole)
+      zt::runWhole(*e, src, dst, wide ? static_cast<const void*>(xd) : xs, int(2 * eb),
+                   wide ? static_cast<const void*>(yd) : ys, int(2 * eb), 2, 1, b);
+    else
+      zt::runRow(*e, src, dst.rowArg(0), xs, ys, 2, b);
+    std::memcpy(out, dst.rowDest(0).plane[0], 2 * eb);
+    EXPECT_EQ(std::memcmp(out, p + eb, eb), 0);
+    EXPECT_EQ(std::memcmp(out + eb, p, eb), 0);
+  }
 }
 
 }  // namespace
