@@ -125,13 +125,17 @@ inline void subdivide(Scene& s, int times) {
   }
 }
 
-// A view of the whole mesh from the front (+z), y up.
+// A view that fills the image with the mesh, looking along its thinnest horizontal axis, y up.
 inline void frame(Scene& s) {
   V3 lo, hi;
   bounds(s, lo, hi);
-  const V3 c = (lo + hi) * 0.5f;
-  const float r = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
-  s.camera = demo::Camera({c.x + 0.3f * r, c.y + 0.4f * r, c.z + 1.6f * r}, c, 45.0f, kSide, kSide);
+  const V3 c = (lo + hi) * 0.5f, ext = hi - lo;
+  const bool alongX = ext.x < ext.z;
+  const float wide = std::fmax(ext.y, alongX ? ext.z : ext.x), thin = alongX ? ext.x : ext.z;
+  const float dist = 0.5f * thin + 0.4f * wide / std::tan(0.5f * 45.0f * 3.14159265f / 180.0f);
+  const V3 eye = alongX ? V3{c.x + dist, c.y + 0.2f * dist, c.z + 0.1f * dist}
+                        : V3{c.x + 0.1f * dist, c.y + 0.2f * dist, c.z + dist};
+  s.camera = demo::Camera(eye, c, 45.0f, kSide, kSide);
 }
 
 inline constexpr const char* kArtistMesh = "/usr/share/assimp/models/OFF/Wuson.off";

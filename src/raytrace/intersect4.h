@@ -36,18 +36,16 @@ struct NearestLeaf {
     if (R.flags == 0) return;
     if constexpr (H == 2)
       if (mailbox.seenOrInsert(j)) return;
-    withAxes(R.flags, [&]<int k, int u, int v>() {
-      const PacketTerms<V, O> w = packetTerms<kNum, k, u, v>(R, o, d);
-      if (all(w.outside)) return;
-      const V q = V(1.0f) / w.den;
-      const V t = w.num * q;
-      const V hit = andNot(w.outside, gt(best, t) & gt(t, V(0.0f)));
-      if (none(hit)) return;
-      best = select(hit, t, best);
-      wA = select(hit, w.wA * q, wA);
-      wB = select(hit, w.wB * q, wB);
-      tri = select(hit, splatIndex<V>(j), tri);
-    });
+    const PacketTerms<V, O> w = packetTerms<kNum>(R, o, d);
+    if (all(w.outside)) return;
+    const V q = V(1.0f) / w.den;
+    const V t = w.num * q;
+    const V hit = andNot(w.outside, gt(best, t) & gt(t, V(0.0f)));
+    if (none(hit)) return;
+    best = select(hit, t, best);
+    wA = select(hit, w.wA * q, wA);
+    wB = select(hit, w.wB * q, wB);
+    tri = select(hit, splatIndex<V>(j), tri);
   }
   ZVQR_SIMD_INLINE bool leaf(const kd::KDNode& node) {
     node.forEachIndex([&](int32_t j) {

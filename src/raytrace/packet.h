@@ -236,9 +236,10 @@ struct PacketTerms {
   V outside;
 };
 
-template <NumOrder N, int k, int u, int v, Lane V, class O>
+template <NumOrder N, Lane V, class O>
 ZVQR_SIMD_INLINE PacketTerms<V, O> packetTerms(const ZvqrTriangleRecord& R, const O o[3],
                                                const V d[3]) {
+  const int k = axisK(R.flags), u = axisU(R.flags), v = axisV(R.flags);
   PacketTerms<V, O> w;
   w.den = (R.nU * d[u] + d[k]) + R.nV * d[v];
   const O cu = R.cU - o[u], cv = R.cV - o[v], ck = R.cK - o[k];
@@ -254,22 +255,6 @@ ZVQR_SIMD_INLINE PacketTerms<V, O> packetTerms(const ZvqrTriangleRecord& R, cons
   const V zero(0.0f);
   w.outside = (lt(wC * w.wA, zero) | lt(wC * w.wB, zero)) | lt(w.wA * w.wB, zero);
   return w;
-}
-
-// Calls f.template operator()<k, u, v>() with the axes of a non-empty record's flags.
-template <class F>
-ZVQR_SIMD_INLINE void withAxes(uint32_t flags, F&& f) {
-  switch (flags & 0x3f) {
-    case 0x06:
-      f.template operator()<0, 1, 2>();
-      break;
-    case 0x12:
-      f.template operator()<1, 0, 2>();
-      break;
-    default:  // 0x21
-      f.template operator()<2, 0, 1>();
-      break;
-  }
 }
 
 // The last four triangles a packet tested: a triangle met again in a later leaf is not retested.
