@@ -175,7 +175,7 @@ ZVQR_SIMD_INLINE V clipToBox(const ZvqrBoundBox_32f& box, const O o[3], const V 
 
 // ---- the shared traversal ----
 
-// Walks the tree from `root` with every lane on [tnear, tfar]; `code` holds the packets' octant
+// Walks the tree from `root` with every lane on [tnear, tfar]; `code` holds the packet's octant
 // bits (bit a: component a negative), which name the near child at every split. Decisions are
 // exact: only the far child when no active lane reaches the split (tnear <= t), only the near
 // child when no active lane gets past it (tfar >= t), otherwise both, near first.

@@ -1,4 +1,4 @@
-// Shared pieces of the 4-wide nearest-hit tests: the table of tree sources, the per-ray kernels
+// What the 4-wide nearest-hit tests share: the table of tree sources, the per-ray kernels
 // called directly, the packets that the tiling rules form, and the robust-ray filter.
 #pragma once
 
