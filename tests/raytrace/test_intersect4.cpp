@@ -182,6 +182,41 @@ TEST(IntersectPacket, PacketRules) {
   }
 }
 
+// Two tiles side by side (width 8): in the MO form a tile whose 16 maximum distances are all 0 or
+// less or NaN is skipped whole while its neighbour is traced; the eye form traces both.
+TEST(IntersectPacket, UnreachableTilesOfTheMOForm) {
+  Scene s(meshOf({kFlat5}));
+  for (bool mo : {false, true}) {
+    SCOPED_TRACE(mo ? "MO" : "eye");
+    Rays r(8, 4);
+    r.eye[0] = r.eye[1] = 0.25f;
+    for (int i = 0; i < 32; ++i) {
+      const bool left = i % 8 < 4;
+      const float o[3] = {0.25f, 0.25f, 0}, d[3] = {0, 0, 1};
+      // The left tile: 0, negative and NaN distances; the right one: 10, but the ray of row 0,
+      // column 5 passes beside the triangle.
+      const float maxDist = left ? (i % 3 == 0 ? 0.0f : i % 3 == 1 ? -1.0f : kNaN) : 10.0f;
+      r.set(size_t(i), o, d, maxDist);
+    }
+    r.o[0][5] = r.o[1][5] = 0.9f;
+    const Rays before = r;
+    tracePacked(mo, r, s.context());
+    for (int i = 0; i < 32; ++i) {
+      SCOPED_TRACE("ray " + std::to_string(i));
+      const bool left = i % 8 < 4;
+      if (!left) {
+        rtt::expectResult(i == 5 && mo ? rtt::Expect4{-1, 10.0f, 0.0f, 0.0f} : rtt::Expect4{0, 5.0f, 0.5f, 0.25f},
+                          r.result(size_t(i)));
+        continue;
+      }
+      // Eye form: the tile is traced; each of its two packets holds a NaN ray, which passes the
+      // box clip, so the packet enters and all its rays get weights 0.
+      const bool zeroed = !mo;
+      rtt::expectResult({-1, before.dist[i], zeroed ? 0.0f : -7.0f, zeroed ? 0.0f : -9.0f}, r.result(size_t(i)));
+    }
+  }
+}
+
 // ---- tiny direction components at a split ----
 
 // A split of x at 0.5 with one small triangle on each side, each listed only in its own leaf; rays
