@@ -1,9 +1,12 @@
 // Nearest hit in 4-wide packets, shared by the eye and the per-ray-origin drivers: the packet
 // routine over one row (4 x 1, with a lane mask) or two rows (4 x 2, with a mailbox), and the
-// driver that fills the hit indices, tiles the block and groups each tile by octant.
+// driver that fills the hit indices, tiles the block and groups each tile by octant. A one-row
+// packet of a single ray, common among incoherent rays, walks the tree as one scalar lane and
+// tests its leaves eight triangles at a time, with the same results.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +61,93 @@ struct NearestLeaf {
   ZVQR_SIMD_INLINE V resume(V tfar) const { return lt(tfar, best); }
 };
 
+// Leaf policy of a one-row packet whose only traced lane is one ray: the same tests as NearestLeaf
+// over that lane, eight list entries at a time where a leaf has four or more (accepted one by one
+// in list order, so the result is that of the tests in sequence).
+struct NearestRay {
+  static constexpr NumOrder kNum = NumOrder::UFirst;
+
+  const ZvqrTriangleRecord* records;
+  const float* o;
+  const float* d;
+  __m256 o8, d8;
+  float best, wA, wB;
+  int32_t tri;
+
+  ZVQR_SIMD_INLINE void accept(int32_t j, float t, float a, float b) {
+    if (best > t && t > 0.0f) {
+      best = t;
+      wA = a;
+      wB = b;
+      tri = j;
+    }
+  }
+  ZVQR_SIMD_INLINE void test(int32_t j) {
+    const ZvqrTriangleRecord& R = records[j];
+    if (R.flags == 0) return;
+    const PacketTerms<float, float> w = packetTerms<kNum>(R, o, d);
+    if (w.outside) return;
+    const float q = 1.0f / w.den;
+    accept(j, w.num * q, w.wA * q, w.wB * q);
+  }
+  // Entries idx[0..7], of which the lanes in `live` count.
+  ZVQR_SIMD_INLINE void test8(const int32_t idx[8], unsigned live) {
+    const Records8 R = gatherRecords8(records, idx);
+    const PacketTerms<vf8, vf8> w = rayTerms8<kNum>(R, o8, d8);
+    const vf8 empty = _mm256_castsi256_ps(_mm256_cmpeq_epi32(R.flags, _mm256_setzero_si256()));
+    unsigned cand = unsigned(_mm256_movemask_ps((w.outside | empty).v)) ^ 0xffu;
+    if ((cand &= live) == 0) return;
+    const vf8 q = vf8(1.0f) / w.den;
+    const vf8 t = w.num * q;
+    cand &= unsigned(_mm256_movemask_ps((gt(vf8(best), t) & gt(t, vf8(0.0f))).v));
+    if (cand == 0) return;
+    alignas(32) float tv[8], a[8], b[8];
+    t.store(tv);
+    (w.wA * q).store(a);
+    (w.wB * q).store(b);
+    for (; cand != 0; cand &= cand - 1) {
+      const int l = std::countr_zero(cand);
+      accept(idx[l], tv[l], a[l], b[l]);
+    }
+  }
+  ZVQR_SIMD_INLINE bool leaf(const kd::KDNode& node) {
+    if (!node.isGeneralLeaf() || node.listCount() < 4) {
+      node.forEachIndex([&](int32_t j) {
+        test(j);
+        return false;
+      });
+      return false;
+    }
+    const int32_t* list = node.list();
+    const int32_t n = node.listCount();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) test8(list + i, 0xffu);
+    const int32_t rest = n - i;
+    if (rest > 0) {
+      int32_t idx[8];
+      for (int l = 0; l < 8; ++l) idx[l] = list[i + (l < rest ? l : rest - 1)];
+      test8(idx, (1u << rest) - 1);
+    }
+    return false;
+  }
+  ZVQR_SIMD_INLINE bool resume(float tfar) const { return tfar < best; }
+};
+
+// Lane c of a packet's origin.
+inline void laneOf(const float o[3], int, float out[3]) { std::copy(o, o + 3, out); }
+inline void laneOf(const vf4 o[3], int c, float out[3]) {
+  for (int a = 0; a < 3; ++a) {
+    alignas(16) float x[4];
+    _mm_store_ps(x, o[a].v);
+    out[a] = x[c];
+  }
+}
+inline float laneOf(vf4 x, int c) {
+  alignas(16) float v[4];
+  _mm_store_ps(v, x.v);
+  return v[c];
+}
+
 // Traces one packet and writes its results: o is the shared origin (float) or the lanes' origins;
 // dir, dist, weights and hitTri point at row 0, row 1 lies `pitch` elements further on. A 4 x 1
 // packet takes and writes only the lanes of `mask`. A packet of which no lane enters the box
@@ -81,6 +171,28 @@ ZVQR_SIMD_INLINE void nearestPacket(const O o[3], const float* const dir[3],
   const V active = clipToBox(box, o, inv, tnear, tfar);
   if (none(active)) return;
   tfar = tfar + kEntryMargin;
+
+  if constexpr (H == 1) {
+    // One ray in the mask, and no lane outside it that can wake up: a lane wakes after a leaf
+    // where tfar < best, and outside the mask best is 0 while tfar stays >= 0 once it starts so.
+    const int lanes = _mm_movemask_ps(mask.v);
+    if ((lanes & (lanes - 1)) == 0 && none(andNot(mask, lt(tfar, V(0.0f))))) {
+      const int c = std::countr_zero(unsigned(lanes));
+      float oc[3], dc[3], invc[3];
+      laneOf(o, c, oc);
+      for (int a = 0; a < 3; ++a) {
+        dc[a] = laneOf(d[a], c);
+        invc[a] = laneOf(inv[a], c);
+      }
+      NearestRay ray{records, oc, dc, axesVector(oc), axesVector(dc), dist[c], 0.0f, 0.0f, hitTri[c]};
+      traversePacket(root, code, oc, invc, laneOf(tnear, c), laneOf(tfar, c), true, ray);
+      dist[c] = ray.best;
+      weights[0][c] = ray.wA;
+      weights[1][c] = ray.wB;
+      hitTri[c] = ray.tri;
+      return;
+    }
+  }
 
   NearestLeaf<H, O> leaf{records, o, d, maxDist, V(0.0f), V(0.0f), R::load(hitTri, pitch), {}};
   traversePacket(root, code, o, inv, tnear, tfar, active, leaf);

@@ -12,9 +12,11 @@
 #include <immintrin.h>
 
 #include <bit>
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/vfloat4.h"
 #include "common/vfloat8.h"
@@ -40,6 +42,11 @@ ZVQR_SIMD_INLINE vf8 andNot(vf8 a, vf8 b) { return _mm256_andnot_ps(a.v, b.v); }
 
 template <class V>
 concept Lane = std::same_as<V, vf4> || std::same_as<V, vf8>;
+// A packet of one ray keeps its lane in a plain float, its flags in a bool.
+template <class V>
+concept LaneOrOne = Lane<V> || std::same_as<V, float>;
+template <LaneOrOne V>
+using Mask = std::conditional_t<std::same_as<V, float>, bool, V>;
 
 template <Lane V>
 ZVQR_SIMD_INLINE V operator+(float a, V b) { return V(a) + b; }
@@ -59,16 +66,20 @@ ZVQR_SIMD_INLINE vf4 lt(vf4 a, vf4 b) { return _mm_cmplt_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 lt(vf8 a, vf8 b) { return _mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ); }
 ZVQR_SIMD_INLINE vf4 le(vf4 a, vf4 b) { return _mm_cmple_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 le(vf8 a, vf8 b) { return _mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ); }
-template <Lane V>
-ZVQR_SIMD_INLINE V gt(V a, V b) { return lt(b, a); }
-template <Lane V>
-ZVQR_SIMD_INLINE V ge(V a, V b) { return le(b, a); }
+ZVQR_SIMD_INLINE bool lt(float a, float b) { return a < b; }
+ZVQR_SIMD_INLINE bool le(float a, float b) { return a <= b; }
+template <LaneOrOne V>
+ZVQR_SIMD_INLINE Mask<V> gt(V a, V b) { return lt(b, a); }
+template <LaneOrOne V>
+ZVQR_SIMD_INLINE Mask<V> ge(V a, V b) { return le(b, a); }
 
 // min(a, b) = a < b ? a : b and max(a, b) = a > b ? a : b: b when either is NaN.
 ZVQR_SIMD_INLINE vf4 min(vf4 a, vf4 b) { return _mm_min_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 min(vf8 a, vf8 b) { return _mm256_min_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf4 max(vf4 a, vf4 b) { return _mm_max_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 max(vf8 a, vf8 b) { return _mm256_max_ps(a.v, b.v); }
+ZVQR_SIMD_INLINE float min(float a, float b) { return minf(a, b); }
+ZVQR_SIMD_INLINE float max(float a, float b) { return maxf(a, b); }
 
 ZVQR_SIMD_INLINE vf4 abs(vf4 a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v); }
 ZVQR_SIMD_INLINE vf8 abs(vf8 a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v); }
@@ -80,11 +91,13 @@ ZVQR_SIMD_INLINE vf8 select(vf8 m, vf8 a, vf8 b) { return _mm256_blendv_ps(b.v, 
 // No lane true in a & b (a alone when b is omitted).
 ZVQR_SIMD_INLINE bool none(vf4 a, vf4 b) { return _mm_testz_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE bool none(vf8 a, vf8 b) { return _mm256_testz_ps(a.v, b.v); }
-template <Lane V>
-ZVQR_SIMD_INLINE bool none(V a) { return none(a, a); }
+ZVQR_SIMD_INLINE bool none(bool a, bool b) { return !(a && b); }
+template <class M>
+ZVQR_SIMD_INLINE bool none(M a) { return none(a, a); }
 // Every lane of m true.
 ZVQR_SIMD_INLINE bool all(vf4 m) { return _mm_movemask_ps(m.v) == 0xf; }
 ZVQR_SIMD_INLINE bool all(vf8 m) { return _mm256_movemask_ps(m.v) == 0xff; }
+ZVQR_SIMD_INLINE bool all(bool m) { return m; }
 
 // ---- packets of one or two rows ----
 
@@ -155,13 +168,17 @@ ZVQR_SIMD_INLINE V inverse(V d) {
   const V substitute = select(lt(d, V(0.0f)), V(-kZeroInverse), V(kZeroInverse));
   return select(tiny, substitute, V(1.0f) / d);
 }
+ZVQR_SIMD_INLINE float inverse(float d) {
+  if (std::fabs(d) <= kFltEps) return d < 0.0f ? -kZeroInverse : kZeroInverse;
+  return 1.0f / d;
+}
 
 // Clips every lane to the box, x, y, z in turn: tnear = max(tnear, min(t0, t1)) and
 // tfar = min(tfar, max(t0, t1)). Returns the lanes that enter (tfar > tnear). O is float for one
 // origin shared by all lanes, or the lane type.
-template <Lane V, class O>
-ZVQR_SIMD_INLINE V clipToBox(const ZvqrBoundBox_32f& box, const O o[3], const V inv[3], V& tnear,
-                             V& tfar) {
+template <LaneOrOne V, class O>
+ZVQR_SIMD_INLINE Mask<V> clipToBox(const ZvqrBoundBox_32f& box, const O o[3], const V inv[3], V& tnear,
+                                   V& tfar) {
   const float lo[3] = {box.minX, box.minY, box.minZ};
   const float hi[3] = {box.maxX, box.maxY, box.maxZ};
   for (int a = 0; a < 3; ++a) {
@@ -179,9 +196,9 @@ ZVQR_SIMD_INLINE V clipToBox(const ZvqrBoundBox_32f& box, const O o[3], const V 
 // bits (bit a: component a negative), which name the near child at every split. Decisions are
 // exact: only the far child when no active lane reaches the split (tnear <= t), only the near
 // child when no active lane gets past it (tfar >= t), otherwise both, near first.
-template <Lane V, class O, class Policy>
+template <LaneOrOne V, class O, class Policy>
 ZVQR_SIMD_INLINE void traversePacket(const kd::KDNode* root, int code, const O o[3], const V inv[3],
-                                     V tnear, V tfar, V active, Policy& policy) {
+                                     V tnear, V tfar, Mask<V> active, Policy& policy) {
   struct Entry {
     const kd::KDNode* node;
     V tfar;
@@ -228,33 +245,50 @@ enum class NumOrder { KFirst, UFirst };
 
 // den, num and den times the weights of A and B for every lane, and the lanes outside the
 // triangle (two of the three weights of opposite signs; a NaN product does not count).
-template <Lane V, class O>
+template <LaneOrOne V, class O>
 struct PacketTerms {
   V den;
   O num;
   V wA, wB;
-  V outside;
+  Mask<V> outside;
 };
 
-template <NumOrder N, Lane V, class O>
-ZVQR_SIMD_INLINE PacketTerms<V, O> packetTerms(const ZvqrTriangleRecord& R, const O o[3],
-                                               const V d[3]) {
-  const int k = axisK(R.flags), u = axisU(R.flags), v = axisV(R.flags);
+// The formula over the record's fields F, the direction's lanes on the record's axes and the
+// origin's offsets from the third vertex (cu = cU - o_u, cv = cV - o_v, ck = cK - o_k).
+template <NumOrder N, class V, class F, class O>
+ZVQR_SIMD_INLINE PacketTerms<V, O> termsOf(F nU, F nV, F bU, F bV, F aU, F aV, V dk, V du, V dv, O cu, O cv,
+                                           O ck) {
   PacketTerms<V, O> w;
-  w.den = (R.nU * d[u] + d[k]) + R.nV * d[v];
-  const O cu = R.cU - o[u], cv = R.cV - o[v], ck = R.cK - o[k];
+  w.den = (nU * du + dk) + nV * dv;
   if constexpr (N == NumOrder::KFirst)
-    w.num = (ck + R.nV * cv) + R.nU * cu;
+    w.num = (ck + nV * cv) + nU * cu;
   else
-    w.num = (R.nU * cu + ck) + R.nV * cv;
-  const V hu = w.num * d[u] - cu * w.den;
-  const V hv = w.num * d[v] - cv * w.den;
-  w.wA = hu * R.bV - hv * R.bU;
-  w.wB = hv * R.aU - hu * R.aV;
+    w.num = (nU * cu + ck) + nV * cv;
+  const V hu = w.num * du - cu * w.den;
+  const V hv = w.num * dv - cv * w.den;
+  w.wA = hu * bV - hv * bU;
+  w.wB = hv * aU - hu * aV;
   const V wC = (w.den - w.wA) - w.wB;
   const V zero(0.0f);
   w.outside = (lt(wC * w.wA, zero) | lt(wC * w.wB, zero)) | lt(w.wA * w.wB, zero);
   return w;
+}
+
+// One record against every lane of a packet.
+template <NumOrder N, LaneOrOne V, class O>
+ZVQR_SIMD_INLINE PacketTerms<V, O> packetTerms(const ZvqrTriangleRecord& R, const O o[3],
+                                               const V d[3]) {
+  const int k = axisK(R.flags), u = axisU(R.flags), v = axisV(R.flags);
+  return termsOf<N, V>(R.nU, R.nV, R.bU, R.bV, R.aU, R.aV, d[k], d[u], d[v], O(R.cU - o[u]), O(R.cV - o[v]),
+                       O(R.cK - o[k]));
+}
+
+// Eight records against one ray, lane l for record l; o and d as {x, y, z, ...}.
+template <NumOrder N>
+ZVQR_SIMD_INLINE PacketTerms<vf8, vf8> rayTerms8(const Records8& R, __m256 o, __m256 d) {
+  const Axes8 dA = pickAxes8(R.flags, d), oA = pickAxes8(R.flags, o);
+  return termsOf<N, vf8>(vf8(R.nU), vf8(R.nV), vf8(R.bU), vf8(R.bV), vf8(R.aU), vf8(R.aV), vf8(dA.k), vf8(dA.u),
+                         vf8(dA.v), vf8(R.cU) - vf8(oA.u), vf8(R.cV) - vf8(oA.v), vf8(R.cK) - vf8(oA.k));
 }
 
 // The last four triangles a packet tested: a triangle met again in a later leaf is not retested.
