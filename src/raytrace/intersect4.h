@@ -224,14 +224,6 @@ struct PacketRows {
         hitTri(pHitTri + i) {}
 };
 
-// No ray of the tile has a maximum distance above 0 (NaN is not).
-inline bool tileOutOfReach(const float* dist, ptrdiff_t pitch) {
-  __m128 any = _mm_setzero_ps();
-  for (int r = 0; r < 4; ++r)
-    any = _mm_or_ps(any, _mm_cmpgt_ps(_mm_load_ps(dist + r * pitch), _mm_setzero_ps()));
-  return _mm_testz_ps(any, any);
-}
-
 // The driver of both forms: -1 into every hit index, then per tile pair(i, code) for a 4 x 2
 // packet and row(i, code, mask) for a 4 x 1 packet whose row 0 starts at element i. The
 // per-ray-origin form (skipUnreachable) passes over tiles that no ray can hit from.

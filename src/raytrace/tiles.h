@@ -76,6 +76,15 @@ inline void groupTile(const TileCodes& codes, unsigned live, Pair&& pair, Row&& 
   }
 }
 
+// No ray of the tile (first ray at dist, rows `pitch` apart) has a maximum distance above 0; NaN
+// is not above 0.
+inline bool tileOutOfReach(const float* dist, ptrdiff_t pitch) {
+  __m128 any = _mm_setzero_ps();
+  for (int r = 0; r < 4; ++r)
+    any = _mm_or_ps(any, _mm_cmpgt_ps(_mm_load_ps(dist + r * pitch), _mm_setzero_ps()));
+  return _mm_testz_ps(any, any);
+}
+
 // A 4 x 1 lane mask: all bits set in lane c when bit c of `lanes` is set.
 inline __m128 laneMask(unsigned lanes) {
   const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
