@@ -157,4 +157,64 @@ TEST(IntersectPacket, AgreesWithPerRayOnRobustRays) {
   std::printf("%ld robust rays compared\n", total);
 }
 
+// A ray alone in its row's octant is traced as one lane; among companions of its octant, as one lane
+// of four. A robust ray must get the same bits both ways: the same triangle, and t and weights
+// from the same operations.
+TEST(IntersectPacket, LoneRayMatchesItsLaneAmongCompanions) {
+  std::mt19937 rng(77);
+  Scene s(rtt::randomMesh(rng, 300, 0.12f));
+  std::uniform_real_distribution<float> inside(0.05f, 0.95f), mag(0.05f, 1.0f), u(0.0f, 1.0f);
+  auto withOctant = [&](int k, float d[3]) {
+    for (int a = 0; a < 3; ++a) d[a] = (k >> a & 1 ? -1.0f : 1.0f) * mag(rng);
+  };
+  long checked = 0;
+  for (const rtt::TreeSource& ts : rtt::treeSources()) {
+    rtt::Tree tree = ts.build(s);
+    if (!tree.root) continue;
+    ZvqrSceneContext ctx = s.context();
+    ctx.pRoot = tree.root;
+    for (bool mo : {false, true}) {
+      SCOPED_TRACE(std::string(ts.name) + (mo ? ", MO" : ", eye"));
+      for (int rep = 0; rep < 60; ++rep) {
+        // Two mixed 4 x 4 tiles side by side, origins inside the box. Row 0 of the left tile holds
+        // four octants, ray 0 alone in octant k; row 0 of the right tile repeats ray 0 beside
+        // three other rays of octant k.
+        Rays r(8, 4);
+        for (float& x : r.eye) x = inside(rng);
+        for (int i = 0; i < 32; ++i) {
+          float o[3] = {inside(rng), inside(rng), inside(rng)}, d[3];
+          withOctant(int(u(rng) * 8) & 7, d);
+          r.set(size_t(i), o, d, u(rng) < 0.2f ? 2.0f * u(rng) : 1e30f);
+        }
+        const int k = int(u(rng) * 8) & 7;
+        for (int c = 0; c < 4; ++c) {
+          float d[3];
+          withOctant(c == 0 ? k : (k + c) & 7, d);  // left row 0: four octants, k first
+          for (int a = 0; a < 3; ++a) r.d[a][size_t(c)] = d[a];
+          withOctant(k, d);  // right row 0: all of octant k
+          for (int a = 0; a < 3; ++a) r.d[a][size_t(4 + c)] = d[a];
+        }
+        for (int a = 0; a < 3; ++a) {
+          r.d[a][4] = r.d[a][0];
+          r.o[a][4] = r.o[a][0];
+        }
+        r.dist[4] = r.dist[0];
+        float other[3];
+        withOctant(k ^ 1, other);  // the right tile stays mixed
+        for (int a = 0; a < 3; ++a) r.d[a][31] = other[a];
+        const Rays before = r;
+        r.trace(mo, ctx);
+        float o[3], d[3];
+        before.origin(0, o, mo);
+        before.direction(0, d);
+        if (!rtt::robust(s, o, d, before.dist[0])) continue;
+        ++checked;
+        ASSERT_TRUE(rtt::sameHit(r.result(0), r.result(4)))
+            << rtt::describe(r.result(0)) << " vs " << rtt::describe(r.result(4));
+      }
+    }
+  }
+  EXPECT_GT(checked, 200);
+}
+
 }  // namespace
