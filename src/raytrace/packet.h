@@ -283,6 +283,30 @@ ZVQR_SIMD_INLINE PacketTerms<V, O> packetTerms(const ZvqrTriangleRecord& R, cons
                        O(R.cK - o[k]));
 }
 
+// The same with the record's axes fixed at compile time (see withAxes).
+template <NumOrder N, int k, int u, int v, LaneOrOne V, class O>
+ZVQR_SIMD_INLINE PacketTerms<V, O> packetTerms(const ZvqrTriangleRecord& R, const O o[3],
+                                               const V d[3]) {
+  return termsOf<N, V>(R.nU, R.nV, R.bU, R.bV, R.aU, R.aV, d[k], d[u], d[v], O(R.cU - o[u]), O(R.cV - o[v]),
+                       O(R.cK - o[k]));
+}
+
+// Calls f.template operator()<k, u, v>() with the axes of a non-empty record's flags.
+template <class F>
+ZVQR_SIMD_INLINE void withAxes(uint32_t flags, F&& f) {
+  switch (flags & 0x3f) {
+    case 0x06:
+      f.template operator()<0, 1, 2>();
+      break;
+    case 0x12:
+      f.template operator()<1, 0, 2>();
+      break;
+    default:  // 0x21
+      f.template operator()<2, 0, 1>();
+      break;
+  }
+}
+
 // Eight records against one ray, lane l for record l; o and d as {x, y, z, ...}.
 template <NumOrder N>
 ZVQR_SIMD_INLINE PacketTerms<vf8, vf8> rayTerms8(const Records8& R, __m256 o, __m256 d) {
