@@ -98,16 +98,13 @@ inline bool insideByProducts(const TriTerms& w) {
 
 // ---- eight triangles at once ----
 
-// The TriTerms of eight records, lane l for pRecords[idx[l]], with the same operations in the
-// same order as triTerms, so every lane carries the scalar result's bits.
-struct TriTerms8 {
-  __m256 den, num, wA, wB, wC;
+// The fields of eight records, one vector per field, lane l from pRecords[idx[l]].
+struct Records8 {
   __m256i flags;
+  __m256 nU, cK, nV, cU, cV, bU, bV, aU, aV;
 };
 
-// o and d as {x, y, z, ...} vectors, so that a lane picks its axis with one permute.
-inline TriTerms8 triTerms8(const ZvqrTriangleRecord* pRecords, const int32_t idx[8], __m256 o,
-                           __m256 d) {
+inline Records8 gatherRecords8(const ZvqrTriangleRecord* pRecords, const int32_t idx[8]) {
   // Rows of the first eight fields (flags ... bV), transposed into one vector per field.
   __m256 r[8];
   for (int l = 0; l < 8; ++l) r[l] = _mm256_loadu_ps(reinterpret_cast<const float*>(pRecords + idx[l]));
@@ -119,14 +116,15 @@ inline TriTerms8 triTerms8(const ZvqrTriangleRecord* pRecords, const int32_t idx
   const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xee);
   const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xee);
   const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xee);
-  const __m256 fFlags = _mm256_permute2f128_ps(s0, s4, 0x20);
-  const __m256 nU = _mm256_permute2f128_ps(s1, s5, 0x20);
-  const __m256 cK = _mm256_permute2f128_ps(s2, s6, 0x20);
-  const __m256 nV = _mm256_permute2f128_ps(s3, s7, 0x20);
-  const __m256 cU = _mm256_permute2f128_ps(s0, s4, 0x31);
-  const __m256 cV = _mm256_permute2f128_ps(s1, s5, 0x31);
-  const __m256 bU = _mm256_permute2f128_ps(s2, s6, 0x31);
-  const __m256 bV = _mm256_permute2f128_ps(s3, s7, 0x31);
+  Records8 R;
+  R.flags = _mm256_castps_si256(_mm256_permute2f128_ps(s0, s4, 0x20));
+  R.nU = _mm256_permute2f128_ps(s1, s5, 0x20);
+  R.cK = _mm256_permute2f128_ps(s2, s6, 0x20);
+  R.nV = _mm256_permute2f128_ps(s3, s7, 0x20);
+  R.cU = _mm256_permute2f128_ps(s0, s4, 0x31);
+  R.cV = _mm256_permute2f128_ps(s1, s5, 0x31);
+  R.bU = _mm256_permute2f128_ps(s2, s6, 0x31);
+  R.bV = _mm256_permute2f128_ps(s3, s7, 0x31);
   // aU, aV: the last two fields, eight bytes per record.
   auto pairOf = [&](int l) {
     return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&pRecords[idx[l]].aU)));
@@ -135,18 +133,40 @@ inline TriTerms8 triTerms8(const ZvqrTriangleRecord* pRecords, const int32_t idx
   const __m128 p45 = _mm_movelh_ps(pairOf(4), pairOf(5)), p67 = _mm_movelh_ps(pairOf(6), pairOf(7));
   const __m256 q0 = _mm256_insertf128_ps(_mm256_castps128_ps256(p01), p45, 1);
   const __m256 q1 = _mm256_insertf128_ps(_mm256_castps128_ps256(p23), p67, 1);
-  const __m256 aU = _mm256_shuffle_ps(q0, q1, 0x88), aV = _mm256_shuffle_ps(q0, q1, 0xdd);
+  R.aU = _mm256_shuffle_ps(q0, q1, 0x88);
+  R.aV = _mm256_shuffle_ps(q0, q1, 0xdd);
+  return R;
+}
 
-  TriTerms8 w;
-  w.flags = _mm256_castps_si256(fFlags);
+// Lanes of {x, y, z, ...} picked by the axes k, u and v of each lane's record.
+struct Axes8 {
+  __m256 k, u, v;
+};
+
+inline Axes8 pickAxes8(__m256i flags, __m256 p) {
   const __m256i three = _mm256_set1_epi32(3);
-  const __m256i k = _mm256_and_si256(_mm256_srli_epi32(w.flags, 4), three);
-  const __m256i u = _mm256_and_si256(_mm256_srli_epi32(w.flags, 2), three);
-  const __m256i v = _mm256_and_si256(w.flags, three);
-  const __m256 dk = _mm256_permutevar8x32_ps(d, k), du = _mm256_permutevar8x32_ps(d, u),
-               dv = _mm256_permutevar8x32_ps(d, v);
-  const __m256 ok = _mm256_permutevar8x32_ps(o, k), ou = _mm256_permutevar8x32_ps(o, u),
-               ov = _mm256_permutevar8x32_ps(o, v);
+  return {_mm256_permutevar8x32_ps(p, _mm256_and_si256(_mm256_srli_epi32(flags, 4), three)),
+          _mm256_permutevar8x32_ps(p, _mm256_and_si256(_mm256_srli_epi32(flags, 2), three)),
+          _mm256_permutevar8x32_ps(p, _mm256_and_si256(flags, three))};
+}
+
+// The TriTerms of eight records, lane l for pRecords[idx[l]], with the same operations in the
+// same order as triTerms, so every lane carries the scalar result's bits.
+struct TriTerms8 {
+  __m256 den, num, wA, wB, wC;
+  __m256i flags;
+};
+
+// o and d as {x, y, z, ...} vectors, so that a lane picks its axis with one permute.
+inline TriTerms8 triTerms8(const ZvqrTriangleRecord* pRecords, const int32_t idx[8], __m256 o,
+                           __m256 d) {
+  const Records8 R = gatherRecords8(pRecords, idx);
+  const __m256 nU = R.nU, cK = R.cK, nV = R.nV, cU = R.cU, cV = R.cV, bU = R.bU, bV = R.bV, aU = R.aU,
+               aV = R.aV;
+  TriTerms8 w;
+  w.flags = R.flags;
+  const Axes8 dA = pickAxes8(R.flags, d), oA = pickAxes8(R.flags, o);
+  const __m256 dk = dA.k, du = dA.u, dv = dA.v, ok = oA.k, ou = oA.u, ov = oA.v;
   w.den = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nU, du), _mm256_mul_ps(nV, dv)), dk);
   const __m256 cu = _mm256_sub_ps(cU, ou), cv = _mm256_sub_ps(cV, ov);
   w.num = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(cK, _mm256_mul_ps(nU, cu)), _mm256_mul_ps(nV, cv)), ok);
