@@ -1,0 +1,283 @@
+// Any-hit shadow segments: worked cases, the side of a tiny negative component, and random
+// segments against a double-precision list of every crossing, on the per-ray kernel and through
+// the front end (which takes the 4-wide path for aligned blocks of whole tiles).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+
+#include "intersect_fixture.h"
+#include "raytrace/intersect_any.h"
+#include "reference/raytrace_blocks.h"
+
+namespace {
+
+using rtt::Mesh;
+using rtt::Scene;
+
+// Segments of one block from a shared start point.
+struct Segments {
+  int w, h;
+  float o[3] = {0, 0, 0};
+  std::vector<float> d[3];
+  std::vector<int> mask, blocker;
+  Segments(int width, int height) : w(width), h(height) {
+    const size_t n = size_t(std::max(0, width)) * size_t(std::max(0, height));
+    for (auto& p : d) p.assign(n, 0.0f);
+    mask.assign(n, 0);
+    blocker.assign(n, 777);
+  }
+  size_t size() const { return mask.size(); }
+  void set(size_t i, const float di[3], int m) {
+    for (int a = 0; a < 3; ++a) d[a][i] = di[a];
+    mask[i] = m;
+  }
+  enum Path { kPerRay, kFrontEnd };
+  void trace(Path path, const ZvqrSceneContext& ctx) {
+    const float* dir[3] = {d[0].data(), d[1].data(), d[2].data()};
+    if (path == kPerRay)
+      ASSERT_EQ(zvqStatusOk, q4_ownIntersectAnyBlock(o, dir, ctx.pRecords, ctx.pRoot, blocker.data(), mask.data(), w, h));
+    else
+      ASSERT_EQ(zvqStatusOk, q4_zvqrIntersectAnySO_32f(o, dir, blocker.data(), mask.data(), {w, h}, &ctx));
+  }
+};
+
+constexpr Segments::Path kPaths[] = {Segments::kPerRay, Segments::kFrontEnd};
+
+Mesh oneTriangle(float z) {
+  Mesh m;
+  const float A[3] = {0, 0, z}, B[3] = {1, 0, z}, C[3] = {0, 1, z};
+  m.add(A, B, C);
+  return m;
+}
+
+// One segment from (0.25, 0.25, 0) along (0, 0, len) under the triangle at z = 0.5 (t = 0.5 / len).
+struct SegmentCase {
+  const char* what;
+  float len;  // z extent of the segment
+  int mask;
+  int wantMask, wantBlocker;
+};
+
+TEST(IntersectAny, SegmentEndsAndMasks) {
+  const SegmentCase cases[] = {
+      {"crossed at t = 0.5", 1.0f, 7, -1, 0},
+      {"crossed at t = 1 (the end point)", 0.5f, 7, 7, -1},
+      {"crossed at t = 1.00005", 0.5f / 1.00005f, 3, 3, -1},
+      {"crossed beyond the end, t = 1.5", 0.5f / 1.5f, 0, 0, -1},
+      {"mask -1 is not traced", 1.0f, -1, -1, -1},
+      {"any negative mask is not traced", 1.0f, -20, -20, -1},
+      {"mask above 2^24 is traced", 1.0f, 20000000, -1, 0},
+      {"crossed behind the start", -1.0f, 5, 5, -1},
+  };
+  Scene s(oneTriangle(0.5f));
+  for (const auto path : kPaths)
+    for (const SegmentCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (path == Segments::kPerRay ? ", per ray" : ", front end"));
+      Segments g(3, 1);  // per-ray path either way
+      g.o[0] = g.o[1] = 0.25f;
+      const float d[3] = {0, 0, c.len};
+      for (size_t i = 0; i < g.size(); ++i) g.set(i, d, c.mask);
+      g.trace(path, s.context());
+      for (size_t i = 0; i < g.size(); ++i) {
+        EXPECT_EQ(c.wantMask, g.mask[i]);
+        EXPECT_EQ(c.wantBlocker, g.blocker[i]);
+      }
+    }
+  // The start point on the triangle: t = 0 does not occlude.
+  Segments g(1, 1);
+  g.o[0] = g.o[1] = 0.25f;
+  g.o[2] = 0.5f;
+  const float d[3] = {0, 0, 1};
+  g.set(0, d, 0);
+  g.trace(Segments::kPerRay, s.context());
+  EXPECT_EQ(0, g.mask[0]);
+  EXPECT_EQ(-1, g.blocker[0]);
+}
+
+TEST(IntersectAny, DegenerateParallelAndEmpty) {
+  Mesh m = oneTriangle(0.5f);
+  const float A[3] = {0.2f, 0.2f, 0.3f}, B[3] = {0.4f, 0.4f, 0.3f};
+  m.add(A, B, B);  // a record of zero bytes
+  Scene s(m);
+  struct Case {
+    float o[3], d[3];
+  };
+  const Case cases[] = {
+      {{0.3f, 0.3f, 0.0f}, {0, 0, 0.31f}},          // through the zero record's segment only
+      {{0.1f, 0.1f, 0.5f}, {0.3f, 0.2f, 0.0f}},     // in the triangle's plane: den = 0
+      {{0.1f, 0.1f, 0.4f}, {0.3f, 0.2f, 0.0f}},     // parallel below it
+  };
+  for (const Case& c : cases) {
+    Segments g(1, 1);
+    std::copy(c.o, c.o + 3, g.o);
+    g.set(0, c.d, 1);
+    g.trace(Segments::kPerRay, s.context());
+    EXPECT_EQ(1, g.mask[0]);
+    EXPECT_EQ(-1, g.blocker[0]);
+  }
+
+  for (const auto& [w, h] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-4, 4}}) {
+    Segments e(4, 4);
+    const std::vector<int> mask = e.mask, blocker = e.blocker;
+    e.w = w;
+    e.h = h;
+    for (const auto path : kPaths) {
+      e.trace(path, s.context());
+      EXPECT_EQ(mask, e.mask);
+      EXPECT_EQ(blocker, e.blocker);
+    }
+  }
+}
+
+// Triangles crossed at t = 0.3 (index 1) and t = 0.6 (index 0).
+TEST(IntersectAny, NearestOccluder) {
+  Mesh m = oneTriangle(0.6f);
+  const Mesh near = oneTriangle(0.3f);
+  m.add(&near.v[0], &near.v[3], &near.v[6]);
+  Scene s(m);
+  const float o[3] = {0.25f, 0.25f, 0.0f};
+  const float dx = 0, dy = 0, dz = 1;
+  float tmax = 1.0f;
+  int best = 99;
+  EXPECT_EQ(0, q4_ownIntersectNearestOccl(o, &dx, &dy, &dz, s.rec.data(), s.root, &tmax, &best));
+  EXPECT_EQ(1, best);
+  EXPECT_FLOAT_EQ(0.3f, tmax);
+  const float up = -1;
+  tmax = 1.0f;
+  q4_ownIntersectNearestOccl(o, &dx, &dy, &up, s.rec.data(), s.root, &tmax, &best);
+  EXPECT_EQ(-1, best);
+  EXPECT_EQ(1.0f, tmax);
+  // The per-ray path reports the first one accepted: both lie in one leaf, index 0 first.
+  Segments g(1, 1);
+  std::copy(o, o + 3, g.o);
+  const float d[3] = {0, 0, 1};
+  g.set(0, d, 0);
+  g.trace(Segments::kPerRay, s.context());
+  EXPECT_EQ(0, g.blocker[0]);
+}
+
+// A segment with a tiny negative x component below a split at x = 0.5 whose lower leaf holds
+// the crossing triangle: the substitute inverse keeps the component's sign, so the traversal
+// stays on the side where the segment runs.
+TEST(IntersectAny, TinyNegativeComponentKeepsItsSide) {
+  Mesh m;
+  const float A[3] = {0.0f, 0.0f, 0.5f}, B[3] = {0.45f, 0.0f, 0.5f}, C[3] = {0.0f, 1.0f, 0.5f};
+  m.add(A, B, C);
+  Scene s(m);
+  ref::TreeNode root;
+  root.leaf = false;
+  root.axis = 0;
+  root.split = 0.5f;
+  root.below = std::make_unique<ref::TreeNode>();
+  root.below->tris = {0};
+  root.above = std::make_unique<ref::TreeNode>();
+  const std::vector<int64_t> block = ref::writeBlock(root);
+  ZvqrSceneContext ctx = s.context();
+  ctx.pRoot = reinterpret_cast<const ZvqrKDNode*>(block.data());
+  for (float dx : {-1e-8f, -1e-30f, -0.0f, 0.0f, 1e-8f}) {
+    SCOPED_TRACE(dx);
+    Segments g(1, 1);
+    g.o[0] = 0.2f;
+    g.o[1] = 0.2f;
+    const float d[3] = {dx, 0.0f, 1.0f};
+    g.set(0, d, 0);
+    g.trace(Segments::kPerRay, ctx);
+    EXPECT_EQ(-1, g.mask[0]);
+    EXPECT_EQ(0, g.blocker[0]);
+    const float dy = 0, dz = 1;
+    float tmax = 1.0f;
+    int best = -1;
+    q4_ownIntersectNearestOccl(g.o, &dx, &dy, &dz, s.rec.data(), ctx.pRoot, &tmax, &best);
+    EXPECT_EQ(0, best);
+  }
+}
+
+// A tree of small leaves over the scene's mesh, every triangle in each leaf its box meets.
+std::vector<int64_t> balancedTree(const Scene& s) {
+  const ref::Cell cell{{s.box.minX, s.box.minY, s.box.minZ}, {s.box.maxX, s.box.maxY, s.box.maxZ}};
+  return ref::writeBlock(*ref::buildBalanced(s.mesh.v.data(), s.mesh.t.data(), s.mesh.count(), cell, 4, 30));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kBlocksDivisor = 10;
+#else
+constexpr int kBlocksDivisor = 1;
+#endif
+
+struct MeshCase {
+  int triangles;
+  float size;
+  int blocks;  // of 64 x 64 segments, divided by kBlocksDivisor
+};
+
+// Random shadow segments from a light near the mesh: on robust segments (no crossing near an
+// edge or an end) the occluded set is exactly that of the double-precision crossings, and every
+// reported blocker crosses its segment. Checked on both paths, the one-leaf tree and a deep balanced one.
+TEST(IntersectAnyRandom, MatchesCrossings) {
+  const MeshCase meshes[] = {{1, 0.9f, 20}, {30, 0.4f, 60}, {300, 0.12f, 70}, {3000, 0.05f, 4}};
+  std::mt19937 rng(4321);
+  std::uniform_real_distribution<float> around(-0.5f, 1.5f), inside(0.0f, 1.0f), kind(0.0f, 1.0f);
+  long robust[2] = {0, 0}, occluded = 0;
+  for (const MeshCase& mc : meshes) {
+    Scene s(rtt::randomMesh(rng, mc.triangles, mc.size));
+    const std::vector<int64_t> tree = balancedTree(s);
+    for (int b = 0; b < std::max(1, mc.blocks / kBlocksDivisor); ++b) {
+      ZvqrSceneContext ctx = s.context();
+      if (b % 2) ctx.pRoot = reinterpret_cast<const ZvqrKDNode*>(tree.data());
+      Segments g(64, 64);
+      for (float& x : g.o) x = around(rng);
+      for (size_t i = 0; i < g.size(); ++i) {
+        float d[3];
+        const float k = kind(rng);
+        for (int a = 0; a < 3; ++a) d[a] = inside(rng) - g.o[a];
+        if (k < 0.05f) d[int(kind(rng) * 3) % 3] = 0.0f;  // a component of exactly zero
+        const int mask = k > 0.9f ? -1 - int(kind(rng) * 5) : int(kind(rng) * 100);
+        g.set(i, d, mask);
+      }
+      for (const auto path : kPaths) {
+        SCOPED_TRACE(std::to_string(mc.triangles) + " triangles, block " + std::to_string(b) +
+                     (path == Segments::kPerRay ? ", per ray" : ", front end"));
+        Segments r = g;
+        r.trace(path, ctx);
+        for (size_t i = 0; i < r.size(); ++i) {
+          if (g.mask[i] < 0) {
+            ASSERT_EQ(g.mask[i], r.mask[i]);
+            ASSERT_EQ(-1, r.blocker[i]);
+            continue;
+          }
+          const double o[3] = {g.o[0], g.o[1], g.o[2]}, d[3] = {g.d[0][i], g.d[1][i], g.d[2][i]};
+          const std::vector<ref::Crossing> cs = ref::lineCrossings(o, d, s.mesh.v.data(), s.mesh.t.data(), mc.triangles);
+          const double tol = 1e-4;
+          bool fragile = false, crossed = false;
+          for (const ref::Crossing& c : cs) {
+            if (c.minWeight < -tol || c.t < -tol || c.t > 1 + tol) continue;
+            fragile |= c.minWeight < tol || c.t < tol || c.t > 1 - tol;
+            crossed |= c.minWeight > 0 && c.t > 0 && c.t < 1;
+          }
+          if (r.blocker[i] >= 0) {  // the blocker crosses, robust segment or not
+            ASSERT_EQ(-1, r.mask[i]) << "ray " << i;
+            ASSERT_LT(r.blocker[i], mc.triangles);
+            const auto c = std::find_if(cs.begin(), cs.end(), [&](const ref::Crossing& x) { return x.tri == r.blocker[i]; });
+            ASSERT_NE(cs.end(), c) << "ray " << i;
+            ASSERT_TRUE(c->minWeight > -tol && c->t > -tol && c->t < 1 + tol)
+                << "ray " << i << " blocker " << r.blocker[i] << " t " << c->t << " weight " << c->minWeight;
+          } else {
+            ASSERT_EQ(g.mask[i], r.mask[i]) << "ray " << i;
+          }
+          if (fragile) continue;
+          ++robust[path];
+          occluded += crossed;
+          ASSERT_EQ(crossed, r.blocker[i] >= 0) << "ray " << i;
+        }
+      }
+    }
+  }
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_GE(robust[0], 500000);
+  EXPECT_GE(robust[1], 500000);
+#endif
+  EXPECT_GE(occluded, robust[0] / 5);
+}
+
+}  // namespace
