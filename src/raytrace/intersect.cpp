@@ -2,13 +2,15 @@
 // eye form (one origin) and the MO form (one origin per ray) share one kernel template; they
 // differ in the parallel-axis substitute and culling, division versus multiplication in the box
 // clip, and three MO-only triangle rules (skip the current hit, reject a tiny den, accept only a
-// hit nearer by more than the traversal margin).
+// hit nearer by more than the traversal margin). The front ends send blocks of whole 4 x 4 tiles
+// with aligned arrays to the 4-wide path instead.
 #include <immintrin.h>
 
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "raytrace/kdnode.h"
 #include "raytrace/raytrace.h"
@@ -210,10 +212,25 @@ void q4_ownIntersectBlock(const float* const pOrigin[3], const float* const pDir
                  width, height);
 }
 
-// The 4-wide packet path is not provided yet, so every block takes the per-ray kernel.
+namespace {
+
+// Blocks of 4 x 4 tiles (0 and negative multiples included) with 16-byte aligned arrays take the
+// 4-wide path.
+bool fourWide(ZvqrBlockSize b, std::initializer_list<const void*> arrays) {
+  if ((b.width & 3) + (b.height & 3) != 0) return false;
+  for (const void* p : arrays)
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
 ZvqStatusCode q4_zvqrIntersectEyeSO_32f(const float pOrigin[3], const float* const pDirection[3],
                                         float* pDist, float* const pWeights[2], int* pHitTri,
                                         const ZvqrSceneContext* pScene, ZvqrBlockSize blockSize) {
+  if (fourWide(blockSize, {pDirection[0], pDirection[1], pDirection[2], pDist, pWeights[0], pWeights[1], pHitTri}))
+    return q4_ownIntersectEyeBlock4_j5(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
+                                       pWeights, pHitTri, blockSize.width, blockSize.height);
   q4_ownIntersectEyeBlock(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
                           pWeights, pHitTri, blockSize.width, blockSize.height);
   return zvqStatusOk;
@@ -223,6 +240,10 @@ ZvqStatusCode q4_zvqrIntersectMO_32f(const float* const pOrigin[3],
                                      const float* const pDirection[3], float* pDist,
                                      float* const pWeights[2], int* pHitTri,
                                      const ZvqrSceneContext* pScene, ZvqrBlockSize blockSize) {
+  if (fourWide(blockSize, {pDirection[0], pDirection[1], pDirection[2], pDist, pWeights[0], pWeights[1], pHitTri,
+                           pOrigin[0], pOrigin[1], pOrigin[2]}))
+    return q4_ownIntersectBlock4_j5(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
+                                    pWeights, pHitTri, blockSize.width, blockSize.height);
   q4_ownIntersectBlock(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
                        pWeights, pHitTri, blockSize.width, blockSize.height);
   return zvqStatusOk;

@@ -47,3 +47,15 @@ void q4_ownIntersectBlock(const float* const pOrigin[3], const float* const pDir
                           const ZvqrBoundBox_32f* pBox, const ZvqrTriangleRecord* pRecords,
                           const ZvqrKDNode* pRoot, float* pDist, float* const pWeights[2],
                           int* pHitTri, int width, int height);
+
+// 4-wide nearest hit over a block whose width and height are multiples of 4 and whose arrays are
+// 16-byte aligned: 4 x 4 tiles grouped by direction octant into packets. One origin for all rays.
+ZvqStatusCode q4_ownIntersectEyeBlock4_j5(const float pOrigin[3], const float* const pDirection[3],
+                                          const ZvqrBoundBox_32f* pBox, const ZvqrTriangleRecord* pRecords,
+                                          const ZvqrKDNode* pRoot, float* pDist, float* const pWeights[2],
+                                          int* pHitTri, int width, int height);
+// The same with one origin per ray.
+ZvqStatusCode q4_ownIntersectBlock4_j5(const float* const pOrigin[3], const float* const pDirection[3],
+                                       const ZvqrBoundBox_32f* pBox, const ZvqrTriangleRecord* pRecords,
+                                       const ZvqrKDNode* pRoot, float* pDist, float* const pWeights[2],
+                                       int* pHitTri, int width, int height);

@@ -267,8 +267,8 @@ TEST(IntersectNearest, WorkedCases) {
   }
 }
 
-// Every block shape runs the per-ray kernel over exactly its width x height rays, in row order;
-// an empty shape writes nothing.
+// Every block shape that is not whole aligned 4 x 4 tiles runs the per-ray kernel over exactly its
+// width x height rays, in row order; an empty shape writes nothing.
 TEST(IntersectNearest, BlockShapes) {
   std::mt19937 rng(21);
   Scene s(rtt::randomMesh(rng, 37, 0.3f));
@@ -276,7 +276,7 @@ TEST(IntersectNearest, BlockShapes) {
     int w, h;
     size_t offset;  // elements by which the second weight plane is moved (misalignment)
   };
-  const Shape shapes[] = {{6, 4, 0}, {8, 4, 1}, {4, 4, 0}, {1, 1, 0}, {3, 5, 3}, {0, 4, 0},
+  const Shape shapes[] = {{6, 4, 0}, {8, 4, 1}, {4, 4, 2}, {1, 1, 0}, {3, 5, 3}, {0, 4, 0},
                           {4, 0, 0}, {-4, -4, 0}, {5, -1, 0}, {-3, 2, 0}};
   std::uniform_real_distribution<float> u(-0.5f, 1.5f);
   for (const Shape& sh : shapes) {
