@@ -9,6 +9,7 @@
 #include "raytrace/intersect_any.h"
 #include "raytrace/kdnode.h"
 #include "raytrace/raytrace.h"
+#include "raytrace/tiles.h"
 #include "raytrace/traverse.h"
 
 namespace {
@@ -119,9 +120,14 @@ ZvqStatusCode q4_ownIntersectNearestOccl(const float pOrigin[3], const float* pD
   return zvqStatusOk;
 }
 
+// Blocks of whole 4 x 4 tiles (0 and negative multiples of 4 included) with 16-byte aligned
+// arrays take the 4-wide path.
 ZvqStatusCode q4_zvqrIntersectAnySO_32f(const float pOrigin[3], const float* const pDirection[3],
                                         int* pBlocker, int* pMask, ZvqrBlockSize blockSize,
                                         const ZvqrSceneContext* pScene) {
+  if (pkt::fourWide(blockSize.width, blockSize.height, {pBlocker, pMask, pDirection[0], pDirection[1], pDirection[2]}))
+    return q4_ownIntersectAnyBlock4_j5(pOrigin, pDirection, pScene->pRecords, pScene->pRoot, pBlocker, pMask,
+                                       blockSize.width, blockSize.height);
   return q4_ownIntersectAnyBlock(pOrigin, pDirection, pScene->pRecords, pScene->pRoot, pBlocker, pMask,
                                  blockSize.width, blockSize.height);
 }

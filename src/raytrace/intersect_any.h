@@ -17,3 +17,8 @@ ZvqStatusCode q4_ownIntersectAnyBlock(const float pOrigin[3], const float* const
 ZvqStatusCode q4_ownIntersectNearestOccl(const float pOrigin[3], const float* pDirX, const float* pDirY,
                                          const float* pDirZ, const ZvqrTriangleRecord* pRecords,
                                          const ZvqrKDNode* pRoot, float* pTMax, int* pResult);
+// 4-wide path over a block whose width and height are multiples of 4 with 16-byte aligned
+// arrays: a cached occluder tried on every tile, then octant packets of the remaining rays.
+ZvqStatusCode q4_ownIntersectAnyBlock4_j5(const float pOrigin[3], const float* const pDirection[3],
+                                          const ZvqrTriangleRecord* pRecords, const ZvqrKDNode* pRoot,
+                                          int* pBlocker, int* pMask, int width, int height);

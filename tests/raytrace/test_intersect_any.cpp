@@ -199,6 +199,96 @@ std::vector<int64_t> balancedTree(const Scene& s) {
   return ref::writeBlock(*ref::buildBalanced(s.mesh.v.data(), s.mesh.t.data(), s.mesh.count(), cell, 4, 30));
 }
 
+// Segments from the origin to (column + 0.5, row + 0.5, -1) over a block of 12 x 4: three tiles.
+// In the plane z = -0.5 they pass at half those x, y: X covers tile 0, Y tiles 1 and 2; Z, in
+// the plane z = -0.6 and listed first, covers tile 2. Indices: Z 0, Y 1, X 2.
+struct CacheCase {
+  const char* what;
+  std::vector<std::pair<int, int>> inactive;  // (row, column) with mask -1
+  bool shortRay;                              // the segment of row 3, column 5 ends above both planes
+  std::array<int, 3> want;                    // blocker of the rays of each tile
+};
+
+TEST(IntersectAny4, CachedOccluder) {
+  Mesh m;
+  const float Z[3][3] = {{4.8f, -10, -0.6f}, {4.8f, 30, -0.6f}, {20, -10, -0.6f}};
+  const float Y[3][3] = {{2, -10, -0.5f}, {2, 30, -0.5f}, {10, -10, -0.5f}};
+  const float X[3][3] = {{-10, -10, -0.5f}, {2, -10, -0.5f}, {2, 30, -0.5f}};
+  m.add(Z[0], Z[1], Z[2]);
+  m.add(Y[0], Y[1], Y[2]);
+  m.add(X[0], X[1], X[2]);
+  Scene s(m);
+  const CacheCase cases[] = {
+      // X from the first active ray of row 3 covers tile 0; tile 1's packets find Y and cache it
+      // (row 3 all occluded), which tile 2 then takes before Z.
+      {"cache from the representative, then from tile 1", {}, false, {2, 1, 1}},
+      // Tile 1's row 3 keeps an unoccluded ray: the cache empties and tile 2's packets find Z first.
+      {"cache emptied by tile 1", {}, true, {2, 1, 0}},
+      // No active ray among row 3's first four: no cache at the start; tile 0 goes in 4 x 1 packets.
+      {"no representative", {{3, 0}, {3, 1}, {3, 2}, {3, 3}}, false, {2, 1, 1}},
+      // The first active ray of row 3 is column 3.
+      {"representative in column 3", {{3, 0}, {3, 1}, {3, 2}}, false, {2, 1, 1}},
+  };
+  for (const CacheCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Segments g(12, 4);
+    for (int r = 0; r < 4; ++r)
+      for (int q = 0; q < 12; ++q) {
+        const bool shortRay = c.shortRay && r == 3 && q == 5;
+        const float d[3] = {q + 0.5f, r + 0.5f, shortRay ? -0.4f : -1.0f};
+        g.set(size_t(r) * 12 + q, d, 0);
+      }
+    for (auto [r, q] : c.inactive) g.mask[size_t(r) * 12 + q] = -1;
+    const Segments before = g;
+    ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(g.d[0].data()) % 16);
+    g.trace(Segments::kFrontEnd, s.context());
+    for (size_t i = 0; i < g.size(); ++i) {
+      const int q = int(i % 12);
+      SCOPED_TRACE("ray " + std::to_string(i));
+      if (before.mask[i] < 0 || (c.shortRay && i == 3 * 12 + 5)) {
+        EXPECT_EQ(before.mask[i], g.mask[i]);
+        EXPECT_EQ(-1, g.blocker[i]);
+      } else {
+        EXPECT_EQ(-1, g.mask[i]);
+        EXPECT_EQ(c.want[q / 4], g.blocker[i]);
+      }
+    }
+    // The per-ray path reports the first triangle in list order; so does the front end when a
+    // plane is off alignment.
+    Segments p = before;
+    p.trace(Segments::kPerRay, s.context());
+    std::vector<float> shifted(p.d[1].size() + 1);
+    std::copy(before.d[1].begin(), before.d[1].end(), shifted.begin() + 1);
+    Segments f = before;
+    const float* dir[3] = {f.d[0].data(), shifted.data() + 1, f.d[2].data()};
+    const ZvqrSceneContext ctx = s.context();
+    q4_zvqrIntersectAnySO_32f(f.o, dir, f.blocker.data(), f.mask.data(), {12, 4}, &ctx);
+    for (size_t i = 0; i < g.size(); ++i) {
+      const bool hit = p.blocker[i] >= 0;
+      EXPECT_EQ(g.mask[i], p.mask[i]) << "ray " << i;
+      if (hit) {
+        EXPECT_EQ(i % 12 >= 8 ? 0 : i % 12 >= 4 ? 1 : 2, p.blocker[i]) << "ray " << i;
+      }
+      EXPECT_EQ(p.blocker[i], f.blocker[i]) << "ray " << i;
+      EXPECT_EQ(p.mask[i], f.mask[i]) << "ray " << i;
+    }
+  }
+}
+
+// Sixteen inactive rays: no triangle is tested, every blocker becomes -1.
+TEST(IntersectAny4, InactiveTile) {
+  Scene s(oneTriangle(-0.5f));
+  Segments g(4, 4);
+  g.o[0] = g.o[1] = 0.1f;
+  const float d[3] = {0, 0, -1};
+  for (size_t i = 0; i < g.size(); ++i) g.set(i, d, -1 - int(i));
+  g.trace(Segments::kFrontEnd, s.context());
+  for (size_t i = 0; i < g.size(); ++i) {
+    EXPECT_EQ(-1 - int(i), g.mask[i]);
+    EXPECT_EQ(-1, g.blocker[i]);
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kBlocksDivisor = 10;
 #else
