@@ -9,6 +9,7 @@
 
 #include "raytrace/intersect_multiple.h"
 #include "raytrace/kdnode.h"
+#include "raytrace/tiles.h"
 #include "raytrace/traverse.h"
 
 namespace {
@@ -114,10 +115,16 @@ void q4_ownIntersectMultipleBlock(const float pOrigin[3], const float* const pDi
   }
 }
 
-// The 4-wide packet path is not provided yet, so every block takes the per-ray kernel.
+// Blocks of whole 4 x 4 tiles (0 and negative multiples of 4 included) with 16-byte aligned
+// arrays take the 4-wide path.
 ZvqStatusCode q4_zvqrIntersectMultipleSO_32f(const float pOrigin[3], const float* const pDirection[3],
                                              float* pDist, float* const pWeights[2], int* pHitTri,
                                              ZvqrVolumeSize blockVolume, const ZvqrSceneContext* pScene) {
+  if (zvqr::rt::pkt::fourWide(blockVolume.width, blockVolume.height,
+                              {pDirection[0], pDirection[1], pDirection[2], pDist, pWeights[0], pWeights[1], pHitTri}))
+    return q4_ownIntersectMultipleBlock4_j5(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
+                                            pWeights, pHitTri, blockVolume.width, blockVolume.height,
+                                            blockVolume.depth);
   q4_ownIntersectMultipleBlock(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
                                pWeights, pHitTri, blockVolume.width, blockVolume.height, blockVolume.depth);
   return zvqStatusOk;

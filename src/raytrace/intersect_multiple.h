@@ -12,3 +12,9 @@ void q4_ownIntersectMultipleBlock(const float pOrigin[3], const float* const pDi
                                   const ZvqrBoundBox_32f* pBox, const ZvqrTriangleRecord* pRecords,
                                   const ZvqrKDNode* pRoot, float* pDist, float* const pWeights[2],
                                   int* pHitTri, int width, int height, int depth);
+// 4-wide path over a block whose width and height are multiples of 4 with 16-byte aligned
+// arrays: 4 x 4 tiles grouped by direction octant into packets that search layer by layer.
+ZvqStatusCode q4_ownIntersectMultipleBlock4_j5(const float pOrigin[3], const float* const pDirection[3],
+                                               const ZvqrBoundBox_32f* pBox, const ZvqrTriangleRecord* pRecords,
+                                               const ZvqrKDNode* pRoot, float* pDist, float* const pWeights[2],
+                                               int* pHitTri, int width, int height, int depth);

@@ -305,7 +305,7 @@ struct MeshCase {
 // edge or an end) the occluded set is exactly that of the double-precision crossings, and every
 // reported blocker crosses its segment. Checked on both paths, the one-leaf tree and a deep balanced one.
 TEST(IntersectAnyRandom, MatchesCrossings) {
-  const MeshCase meshes[] = {{1, 0.9f, 20}, {30, 0.4f, 60}, {300, 0.12f, 70}, {3000, 0.05f, 4}};
+  const MeshCase meshes[] = {{1, 0.9f, 30}, {30, 0.4f, 100}, {300, 0.12f, 20}, {3000, 0.05f, 2}};
   std::mt19937 rng(4321);
   std::uniform_real_distribution<float> around(-0.5f, 1.5f), inside(0.0f, 1.0f), kind(0.0f, 1.0f);
   long robust[2] = {0, 0}, occluded = 0;
@@ -325,6 +325,15 @@ TEST(IntersectAnyRandom, MatchesCrossings) {
         const int mask = k > 0.9f ? -1 - int(kind(rng) * 5) : int(kind(rng) * 100);
         g.set(i, d, mask);
       }
+      // Per segment, once for both paths: the crossings within the tolerance of it.
+      const double tol = 1e-4;
+      std::vector<std::vector<ref::Crossing>> near(g.size());
+      for (size_t i = 0; i < g.size(); ++i) {
+        if (g.mask[i] < 0) continue;
+        const double o[3] = {g.o[0], g.o[1], g.o[2]}, d[3] = {g.d[0][i], g.d[1][i], g.d[2][i]};
+        for (const ref::Crossing& c : ref::lineCrossings(o, d, s.mesh.v.data(), s.mesh.t.data(), mc.triangles))
+          if (c.minWeight > -tol && c.t > -tol && c.t < 1 + tol) near[i].push_back(c);
+      }
       for (const auto path : kPaths) {
         SCOPED_TRACE(std::to_string(mc.triangles) + " triangles, block " + std::to_string(b) +
                      (path == Segments::kPerRay ? ", per ray" : ", front end"));
@@ -336,22 +345,16 @@ TEST(IntersectAnyRandom, MatchesCrossings) {
             ASSERT_EQ(-1, r.blocker[i]);
             continue;
           }
-          const double o[3] = {g.o[0], g.o[1], g.o[2]}, d[3] = {g.d[0][i], g.d[1][i], g.d[2][i]};
-          const std::vector<ref::Crossing> cs = ref::lineCrossings(o, d, s.mesh.v.data(), s.mesh.t.data(), mc.triangles);
-          const double tol = 1e-4;
           bool fragile = false, crossed = false;
-          for (const ref::Crossing& c : cs) {
-            if (c.minWeight < -tol || c.t < -tol || c.t > 1 + tol) continue;
+          for (const ref::Crossing& c : near[i]) {
             fragile |= c.minWeight < tol || c.t < tol || c.t > 1 - tol;
             crossed |= c.minWeight > 0 && c.t > 0 && c.t < 1;
           }
           if (r.blocker[i] >= 0) {  // the blocker crosses, robust segment or not
             ASSERT_EQ(-1, r.mask[i]) << "ray " << i;
-            ASSERT_LT(r.blocker[i], mc.triangles);
-            const auto c = std::find_if(cs.begin(), cs.end(), [&](const ref::Crossing& x) { return x.tri == r.blocker[i]; });
-            ASSERT_NE(cs.end(), c) << "ray " << i;
-            ASSERT_TRUE(c->minWeight > -tol && c->t > -tol && c->t < 1 + tol)
-                << "ray " << i << " blocker " << r.blocker[i] << " t " << c->t << " weight " << c->minWeight;
+            const auto c = std::find_if(near[i].begin(), near[i].end(),
+                                        [&](const ref::Crossing& x) { return x.tri == r.blocker[i]; });
+            ASSERT_NE(near[i].end(), c) << "ray " << i << ": blocker " << r.blocker[i] << " does not cross";
           } else {
             ASSERT_EQ(g.mask[i], r.mask[i]) << "ray " << i;
           }

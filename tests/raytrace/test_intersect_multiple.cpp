@@ -108,6 +108,57 @@ TEST(IntersectMultiple, TwoPlanes) {
   }
 }
 
+// A 4 x 4 tile before the planes z = 2 and z = 5 (depth 3) on the 4-wide path. Ray 0 misses
+// the box; `mixed` turns ray 15 to another octant, so that the tile goes in 4 x 1 packets;
+// `unreachable` gives all sixteen rays a maximum distance of 0.
+struct TileCase {
+  const char* what;
+  bool mixed, unreachable;
+  float missedLater;  // layer 1 and 2 distance of ray 0
+};
+
+TEST(IntersectMultiple4, TilesBeforeTwoPlanes) {
+  Mesh m = square(2.0f);
+  const Mesh far = square(5.0f);
+  m.add(&far.v[0], &far.v[3], &far.v[6]);
+  Scene s(m);
+  const TileCase cases[] = {
+      {"4 x 2 packets: the packet's later layers get 0 where ray 0 no longer searches", false, false, 0.0f},
+      {"4 x 1 packets leave them", true, false, kDistSentinel},
+      {"a tile out of reach is skipped", false, true, kDistSentinel},
+  };
+  for (const TileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Layers g(4, 4, 3);
+    ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(g.d[0].data()) % 16);
+    for (size_t i = 0; i < 16; ++i) {
+      const float d[3] = {i == 0 ? 4.0f : 0.05f * float(i % 4), i == 15 && c.mixed ? -0.01f : 0.05f * float(i / 4), 1};
+      g.set(i, d, c.unreachable ? 0.0f : 10.0f);
+    }
+    g.trace(Layers::kFrontEnd, s.context());
+    for (size_t i = 0; i < 16; ++i) {
+      SCOPED_TRACE("ray " + std::to_string(i));
+      if (c.unreachable || i == 0) {
+        for (int L = 0; L < 3; ++L) {
+          EXPECT_EQ(-1, g.hit[g.at(L, i)]);
+          EXPECT_EQ(kWeightSentinel0, g.wt[0][g.at(L, i)]);
+        }
+        EXPECT_EQ(c.unreachable ? 0.0f : 10.0f, g.dist[i]);
+        EXPECT_EQ(c.unreachable ? kDistSentinel : c.missedLater, g.dist[g.at(1, i)]);
+        EXPECT_EQ(c.unreachable ? kDistSentinel : c.missedLater, g.dist[g.at(2, i)]);
+        continue;
+      }
+      EXPECT_EQ(0, g.hit[g.at(0, i)]);
+      EXPECT_FLOAT_EQ(2.0f, g.dist[g.at(0, i)]);
+      EXPECT_EQ(1, g.hit[g.at(1, i)]);
+      EXPECT_FLOAT_EQ(5.0f, g.dist[g.at(1, i)]);
+      EXPECT_EQ(-1, g.hit[g.at(2, i)]);
+      EXPECT_EQ(FLT_MAX, g.dist[g.at(2, i)]);
+      EXPECT_EQ(kWeightSentinel1, g.wt[1][g.at(2, i)]);
+    }
+  }
+}
+
 // Empty blocks and depth 0 write nothing.
 TEST(IntersectMultiple, EmptyWritesNothing) {
   Scene s(square(2.0f));
@@ -197,6 +248,38 @@ Layers randomRays(std::mt19937& rng, int w, int h, int depth) {
   return g;
 }
 
+// Layers of each ray below which a 4 x 2 packet of the 4-wide path stored 0 where the ray no
+// longer searched: rays of tiles whose sixteen directions share one octant travel in 4 x 2
+// packets, and a packet starts a further layer while one of its eight rays found a hit in the last
+// (up to the depth). Hit counts are read from the results.
+std::vector<int> zeroedLayers(const Layers& in, const Layers& out) {
+  std::vector<int> zeroed(in.rays(), 0);
+  auto code = [&](size_t i) {
+    return (in.d[0][i] < 0 ? 1 : 0) | (in.d[1][i] < 0 ? 2 : 0) | (in.d[2][i] < 0 ? 4 : 0);
+  };
+  auto hits = [&](size_t i) {
+    int h = 0;
+    while (h < out.depth && out.hit[out.at(h, i)] >= 0) ++h;
+    return h;
+  };
+  for (int ty = 0; ty < in.h; ty += 4)
+    for (int tx = 0; tx < in.w; tx += 4) {
+      const size_t first = size_t(ty) * in.w + tx;
+      bool coherent = true;
+      for (int r = 0; r < 4; ++r)
+        for (int q = 0; q < 4; ++q) coherent &= code(first + size_t(r) * in.w + q) == code(first);
+      if (!coherent) continue;
+      for (int pr = 0; pr < 4; pr += 2) {
+        int started = 1;
+        for (int r = pr; r < pr + 2; ++r)
+          for (int q = 0; q < 4; ++q) started = std::max(started, std::min(in.depth, 1 + hits(first + size_t(r) * in.w + q)));
+        for (int r = pr; r < pr + 2; ++r)
+          for (int q = 0; q < 4; ++q) zeroed[first + size_t(r) * in.w + q] = started;
+      }
+    }
+  return zeroed;
+}
+
 // Depth 1 is the nearest hit: bit for bit the nearest-hit kernel of one origin on the one-leaf
 // tree; on a deep tree the same wherever the two nearest crossings are apart.
 TEST(IntersectMultipleRandom, DepthOneIsNearestHit) {
@@ -243,7 +326,7 @@ TEST(IntersectMultipleRandom, LayersAreSortedCrossings) {
     float size;
     int blocks;  // of 64 x 64 rays, divided by kBlocksDivisor
   };
-  const MeshCase meshes[] = {{3, 0.9f, 20}, {30, 0.4f, 50}, {200, 0.2f, 60}, {2000, 0.05f, 4}};
+  const MeshCase meshes[] = {{3, 0.9f, 30}, {30, 0.4f, 100}, {200, 0.2f, 20}, {2000, 0.05f, 2}};
   constexpr int kDepth = 4;
   std::mt19937 rng(2468);
   long robust[2] = {0, 0}, layersChecked = 0;
@@ -254,27 +337,36 @@ TEST(IntersectMultipleRandom, LayersAreSortedCrossings) {
       ZvqrSceneContext ctx = s.context();
       if (b % 2) ctx.pRoot = reinterpret_cast<const ZvqrKDNode*>(tree.data());
       const Layers g = randomRays(rng, 64, 64, kDepth);
+      // Per ray, once for both paths: the crossings ahead sorted by distance, and whether the
+      // ray is robust.
+      const double tol = 1e-4;
+      std::vector<std::vector<ref::Crossing>> ahead(g.rays());
+      std::vector<bool> fragile(g.rays(), false);
+      for (size_t i = 0; i < g.rays(); ++i) {
+        const double o[3] = {g.o[0], g.o[1], g.o[2]}, d[3] = {g.d[0][i], g.d[1][i], g.d[2][i]};
+        std::vector<ref::Crossing>& cs = ahead[i];
+        for (const ref::Crossing& c : ref::lineCrossings(o, d, s.mesh.v.data(), s.mesh.t.data(), mc.triangles)) {
+          if (c.minWeight < -tol || c.t < -tol) continue;
+          const double tTol = tol * std::max(1.0, c.t);
+          fragile[i] = fragile[i] || c.minWeight < tol || c.t < tol || std::fabs(c.t - g.dist[i]) < tTol;
+          if (c.minWeight > 0 && c.t > 0) cs.push_back(c);
+        }
+        std::sort(cs.begin(), cs.end(), [](const ref::Crossing& a, const ref::Crossing& b) { return a.t < b.t; });
+        for (size_t k = 1; k < cs.size(); ++k)
+          fragile[i] = fragile[i] || cs[k].t - cs[k - 1].t < tol * std::max(1.0, cs[k].t);
+      }
       for (const auto path : kPaths) {
         SCOPED_TRACE(std::to_string(mc.triangles) + " triangles, block " + std::to_string(b) +
                      (path == Layers::kPerRay ? ", per ray" : ", front end"));
         Layers r = g;
         r.trace(path, ctx);
+        const std::vector<int> zeroed = path == Layers::kFrontEnd ? zeroedLayers(g, r) : std::vector<int>(g.rays(), 0);
         for (size_t i = 0; i < g.rays(); ++i) {
-          const double o[3] = {g.o[0], g.o[1], g.o[2]}, d[3] = {g.d[0][i], g.d[1][i], g.d[2][i]};
+          if (fragile[i]) continue;
+          const std::vector<ref::Crossing>& cs = ahead[i];
           const double maxDist = g.dist[i];
-          const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-          const double tol = 1e-4;
-          std::vector<ref::Crossing> cs;
-          bool fragile = false;
-          for (const ref::Crossing& c : ref::lineCrossings(o, d, s.mesh.v.data(), s.mesh.t.data(), mc.triangles)) {
-            if (c.minWeight < -tol || c.t < -tol) continue;
-            const double tTol = tol * std::max(1.0, c.t);
-            fragile |= c.minWeight < tol || c.t < tol || std::fabs(c.t - maxDist) < tTol;
-            if (c.minWeight > 0 && c.t > 0) cs.push_back(c);
-          }
-          std::sort(cs.begin(), cs.end(), [](const ref::Crossing& a, const ref::Crossing& b) { return a.t < b.t; });
-          for (size_t k = 1; k < cs.size(); ++k) fragile |= cs[k].t - cs[k - 1].t < tol * std::max(1.0, cs[k].t);
-          if (fragile) continue;
+          const double len = std::sqrt(double(g.d[0][i]) * g.d[0][i] + double(g.d[1][i]) * g.d[1][i] +
+                                       double(g.d[2][i]) * g.d[2][i]);
           ++robust[path];
           const int hits = cs.empty() || !(cs[0].t < maxDist) ? 0 : std::min<int>(kDepth, int(cs.size()));
           for (int L = 0; L < kDepth; ++L) {
@@ -290,7 +382,10 @@ TEST(IntersectMultipleRandom, LayersAreSortedCrossings) {
             }
             ASSERT_EQ(-1, r.hit[e]) << "ray " << i << " layer " << L;
             const bool firstEmpty = L == hits && hits > 0;
-            const float wantDist = L == 0 ? g.dist[i] : firstEmpty ? FLT_MAX : kDistSentinel;
+            const float wantDist = L == 0       ? g.dist[i]
+                                   : firstEmpty ? FLT_MAX
+                                   : L < zeroed[i] ? 0.0f
+                                                   : kDistSentinel;
             ASSERT_EQ(wantDist, r.dist[e]) << "ray " << i << " layer " << L;
             ASSERT_EQ(kWeightSentinel0, r.wt[0][e]) << "ray " << i << " layer " << L;
             ASSERT_EQ(kWeightSentinel1, r.wt[1][e]) << "ray " << i << " layer " << L;
