@@ -122,4 +122,22 @@ inline std::optional<ref::ExactHit> robust(const Scene& s, const float o[3], con
   return e;
 }
 
+// What one ray must end with: a hit's distance and weights within 1e-5 (analytic values), every
+// output of a ray without a hit bit for bit.
+struct Expect4 {
+  int tri;
+  float dist, wA, wB;
+};
+
+inline void expectResult(const Expect4& e, const ref::Hit& got) {
+  EXPECT_EQ(e.tri, got.tri);
+  if (e.tri >= 0) {
+    EXPECT_NEAR(e.dist, got.dist, 1e-5 * e.dist);
+    EXPECT_NEAR(e.wA, got.wA, 1e-5);
+    EXPECT_NEAR(e.wB, got.wB, 1e-5);
+    return;
+  }
+  EXPECT_TRUE(sameHit({e.dist, e.wA, e.wB, e.tri}, got)) << describe(got);
+}
+
 }  // namespace rtt
