@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "intersect_fixture.h"
+#include "intersect4_fixture.h"
 #include "raytrace/intersect_any.h"
 #include "reference/raytrace_blocks.h"
 
@@ -19,8 +19,8 @@ using rtt::Scene;
 struct Segments {
   int w, h;
   float o[3] = {0, 0, 0};
-  std::vector<float> d[3];
-  std::vector<int> mask, blocker;
+  rtt::AlignedVector<float> d[3];
+  rtt::AlignedVector<int> mask, blocker;
   Segments(int width, int height) : w(width), h(height) {
     const size_t n = size_t(std::max(0, width)) * size_t(std::max(0, height));
     for (auto& p : d) p.assign(n, 0.0f);
@@ -119,7 +119,7 @@ TEST(IntersectAny, DegenerateParallelAndEmpty) {
 
   for (const auto& [w, h] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-4, 4}}) {
     Segments e(4, 4);
-    const std::vector<int> mask = e.mask, blocker = e.blocker;
+    const rtt::AlignedVector<int> mask = e.mask, blocker = e.blocker;
     e.w = w;
     e.h = h;
     for (const auto path : kPaths) {
@@ -193,12 +193,6 @@ TEST(IntersectAny, TinyNegativeComponentKeepsItsSide) {
   }
 }
 
-// A tree of small leaves over the scene's mesh, every triangle in each leaf its box meets.
-std::vector<int64_t> balancedTree(const Scene& s) {
-  const ref::Cell cell{{s.box.minX, s.box.minY, s.box.minZ}, {s.box.maxX, s.box.maxY, s.box.maxZ}};
-  return ref::writeBlock(*ref::buildBalanced(s.mesh.v.data(), s.mesh.t.data(), s.mesh.count(), cell, 4, 30));
-}
-
 // Segments from the origin to (column + 0.5, row + 0.5, -1) over a block of 12 x 4: three tiles.
 // In the plane z = -0.5 they pass at half those x, y: X covers tile 0, Y tiles 1 and 2; Z, in
 // the plane z = -0.6 and listed first, covers tile 2. Indices: Z 0, Y 1, X 2.
@@ -257,7 +251,7 @@ TEST(IntersectAny4, CachedOccluder) {
     // plane is off alignment.
     Segments p = before;
     p.trace(Segments::kPerRay, s.context());
-    std::vector<float> shifted(p.d[1].size() + 1);
+    rtt::AlignedVector<float> shifted(p.d[1].size() + 1);
     std::copy(before.d[1].begin(), before.d[1].end(), shifted.begin() + 1);
     Segments f = before;
     const float* dir[3] = {f.d[0].data(), shifted.data() + 1, f.d[2].data()};
@@ -289,11 +283,12 @@ TEST(IntersectAny4, InactiveTile) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kBlocksDivisor = 10;
-#else
-constexpr int kBlocksDivisor = 1;
-#endif
+// A tree of small leaves over the scene's mesh, every triangle in each leaf its box meets.
+rtt::Tree balancedTree(const Scene& s) {
+  return rtt::handBuilt(ref::buildBalanced(s.mesh.v.data(), s.mesh.t.data(), s.mesh.count(), rtt::cellOf(s.box), 4, 30));
+}
+
+using rtt::kBlocksDivisor;
 
 struct MeshCase {
   int triangles;
@@ -311,10 +306,10 @@ TEST(IntersectAnyRandom, MatchesCrossings) {
   long robust[2] = {0, 0}, occluded = 0;
   for (const MeshCase& mc : meshes) {
     Scene s(rtt::randomMesh(rng, mc.triangles, mc.size));
-    const std::vector<int64_t> tree = balancedTree(s);
+    const rtt::Tree tree = balancedTree(s);
     for (int b = 0; b < std::max(1, mc.blocks / kBlocksDivisor); ++b) {
       ZvqrSceneContext ctx = s.context();
-      if (b % 2) ctx.pRoot = reinterpret_cast<const ZvqrKDNode*>(tree.data());
+      if (b % 2) ctx.pRoot = tree.root;
       Segments g(64, 64);
       for (float& x : g.o) x = around(rng);
       for (size_t i = 0; i < g.size(); ++i) {

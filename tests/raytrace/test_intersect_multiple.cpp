@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "intersect_fixture.h"
+#include "intersect4_fixture.h"
 #include "raytrace/intersect_multiple.h"
 #include "reference/raytrace_blocks.h"
 
@@ -21,8 +21,8 @@ constexpr float kDistSentinel = -3.0f, kWeightSentinel0 = -7.0f, kWeightSentinel
 struct Layers {
   int w, h, depth;
   float o[3] = {0, 0, 0};
-  std::vector<float> d[3], dist, wt[2];
-  std::vector<int> hit;
+  rtt::AlignedVector<float> d[3], dist, wt[2];
+  rtt::AlignedVector<int> hit;
   Layers(int width, int height, int layers) : w(width), h(height), depth(layers) {
     const size_t n = size_t(std::max(0, w)) * size_t(std::max(0, h));
     for (auto& p : d) p.assign(n, 0.0f);
@@ -221,16 +221,11 @@ TEST(IntersectMultiple, RestartSkipsRecentHits) {
 }
 
 // A tree of small leaves over the scene's mesh, every triangle in each leaf its box meets.
-std::vector<int64_t> balancedTree(const Scene& s) {
-  const ref::Cell cell{{s.box.minX, s.box.minY, s.box.minZ}, {s.box.maxX, s.box.maxY, s.box.maxZ}};
-  return ref::writeBlock(*ref::buildBalanced(s.mesh.v.data(), s.mesh.t.data(), s.mesh.count(), cell, 4, 30));
+rtt::Tree balancedTree(const Scene& s) {
+  return rtt::handBuilt(ref::buildBalanced(s.mesh.v.data(), s.mesh.t.data(), s.mesh.count(), rtt::cellOf(s.box), 4, 30));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kBlocksDivisor = 10;
-#else
-constexpr int kBlocksDivisor = 1;
-#endif
+using rtt::kBlocksDivisor;
 
 // Rays from a random eye into the unit cube, scaled, a fifth with a short maximum distance.
 Layers randomRays(std::mt19937& rng, int w, int h, int depth) {
@@ -286,10 +281,10 @@ TEST(IntersectMultipleRandom, DepthOneIsNearestHit) {
   std::mt19937 rng(77);
   for (int n : {1, 40, 400}) {
     Scene s(rtt::randomMesh(rng, n, n < 10 ? 0.8f : 0.15f));
-    const std::vector<int64_t> tree = balancedTree(s);
+    const rtt::Tree tree = balancedTree(s);
     for (int b = 0; b < std::max(1, 6 / kBlocksDivisor); ++b) {
       ZvqrSceneContext ctx = s.context();
-      if (b % 2) ctx.pRoot = reinterpret_cast<const ZvqrKDNode*>(tree.data());
+      if (b % 2) ctx.pRoot = tree.root;
       const Layers g = randomRays(rng, 40, 25, 1);
       Layers r = g;
       r.trace(Layers::kPerRay, ctx);
@@ -332,10 +327,10 @@ TEST(IntersectMultipleRandom, LayersAreSortedCrossings) {
   long robust[2] = {0, 0}, layersChecked = 0;
   for (const MeshCase& mc : meshes) {
     Scene s(rtt::randomMesh(rng, mc.triangles, mc.size));
-    const std::vector<int64_t> tree = balancedTree(s);
+    const rtt::Tree tree = balancedTree(s);
     for (int b = 0; b < std::max(1, mc.blocks / kBlocksDivisor); ++b) {
       ZvqrSceneContext ctx = s.context();
-      if (b % 2) ctx.pRoot = reinterpret_cast<const ZvqrKDNode*>(tree.data());
+      if (b % 2) ctx.pRoot = tree.root;
       const Layers g = randomRays(rng, 64, 64, kDepth);
       // Per ray, once for both paths: the crossings ahead sorted by distance, and whether the
       // ray is robust.
