@@ -269,17 +269,21 @@ TEST(IntersectAny4, CachedOccluder) {
   }
 }
 
-// Sixteen inactive rays: no triangle is tested, every blocker becomes -1.
-TEST(IntersectAny4, InactiveTile) {
+// A tile under one triangle: sixteen inactive rays keep their masks and get -1 blockers; masks of
+// any size from 0 up are active alike.
+TEST(IntersectAny4, MaskValues) {
   Scene s(oneTriangle(-0.5f));
-  Segments g(4, 4);
-  g.o[0] = g.o[1] = 0.1f;
-  const float d[3] = {0, 0, -1};
-  for (size_t i = 0; i < g.size(); ++i) g.set(i, d, -1 - int(i));
-  g.trace(Segments::kFrontEnd, s.context());
-  for (size_t i = 0; i < g.size(); ++i) {
-    EXPECT_EQ(-1 - int(i), g.mask[i]);
-    EXPECT_EQ(-1, g.blocker[i]);
+  for (int base : {-1, 0, 20000000}) {
+    SCOPED_TRACE(base);
+    Segments g(4, 4);
+    g.o[0] = g.o[1] = 0.1f;
+    const float d[3] = {0, 0, -1};
+    for (size_t i = 0; i < g.size(); ++i) g.set(i, d, base < 0 ? base - int(i) : base + int(i));
+    g.trace(Segments::kFrontEnd, s.context());
+    for (size_t i = 0; i < g.size(); ++i) {
+      EXPECT_EQ(base < 0 ? base - int(i) : -1, g.mask[i]);
+      EXPECT_EQ(base < 0 ? -1 : 0, g.blocker[i]);
+    }
   }
 }
 

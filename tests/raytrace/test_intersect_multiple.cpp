@@ -181,28 +181,42 @@ TEST(IntersectMultiple, EmptyWritesNothing) {
 }
 
 // Copies of one tilted triangle, met along a direction for which the rounded restart points
-// fall short of its plane twice (found by search with the plain reference): from there the copy
-// just hit, and the one before it, would be met again at a tiny positive distance and are not
-// accepted; each copy is reported once.
+// fall short of its plane twice, in the arithmetic of both paths (found by search: the plain
+// reference for the per-ray path, the packets' grouping of num and den and their division by a
+// reciprocal for the 4-wide path): from there the copy just hit, and the one before it, would be
+// met again at a tiny positive distance and are not accepted; each copy is reported once.
 TEST(IntersectMultiple, RestartSkipsRecentHits) {
   Mesh m;
   const float A[3] = {-1, -1, 0.1f}, B[3] = {7, -1, 0.3f}, C[3] = {-1, 7, 0.5f};
   m.add(A, B, C);
   const Scene one(m);
+  const ZvqrTriangleRecord& R = one.rec[0];
+  const int k = (R.flags >> 4) & 3, u = (R.flags >> 2) & 3, v = R.flags & 3;
+  auto perRayT = [&](const float S[3], const float d[3]) {
+    const std::vector<float> t = ref::crossingDistances(false, S, d, one.rec.data(), 1, 10.0f);
+    return t.empty() ? 0.0f : t[0];
+  };
+  auto packetT = [&](const float S[3], const float d[3]) {  // the crossing only; it lies inside
+    const float den = (R.nU * d[u] + d[k]) + R.nV * d[v];
+    const float num = ((R.cK - S[k]) + R.nV * (R.cV - S[v])) + R.nU * (R.cU - S[u]);
+    return num * (1.0f / den);
+  };
   const float o[3] = {0.1f, 0.2f, -0.5f};
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> spread(-0.3f, 0.3f);
   float dir[3] = {0, 0, 0};
-  for (int tries = 0; tries < 100000 && dir[2] == 0; ++tries) {
+  for (int tries = 0; tries < 200000 && dir[2] == 0; ++tries) {
     const float d[3] = {spread(rng), spread(rng), 1.0f};
-    float S[3] = {o[0], o[1], o[2]};
-    int ahead = 0;
-    for (; ahead < 3; ++ahead) {
-      const std::vector<float> t = ref::crossingDistances(false, S, d, one.rec.data(), 1, 10.0f);
-      if (t.empty()) break;
-      for (int a = 0; a < 3; ++a) S[a] = S[a] + t[0] * d[a];
+    bool found = true;
+    for (int form = 0; form < 2 && found; ++form) {
+      float S[3] = {o[0], o[1], o[2]};
+      for (int ahead = 0; ahead < 3 && found; ++ahead) {
+        const float t = form == 0 ? perRayT(S, d) : packetT(S, d);
+        found = t > 0.0f;
+        for (int a = 0; a < 3; ++a) S[a] = S[a] + t * d[a];
+      }
     }
-    if (ahead == 3) std::copy(d, d + 3, dir);
+    if (found) std::copy(d, d + 3, dir);
   }
   ASSERT_NE(0.0f, dir[2]) << "no direction found whose restart points fall short of the plane";
   for (int copies : {1, 2, 3}) {
@@ -211,11 +225,14 @@ TEST(IntersectMultiple, RestartSkipsRecentHits) {
     for (int c = 0; c < copies; ++c) mc.add(A, B, C);
     Scene s(mc);
     for (const auto path : kPaths) {
-      Layers g(1, 1, 4);
+      // One ray per-ray; through the front end a whole tile of it, in 4 x 2 packets.
+      const int side = path == Layers::kPerRay ? 1 : 4;
+      Layers g(side, side, 4);
       std::copy(o, o + 3, g.o);
-      g.set(0, dir, 10.0f);
+      for (size_t i = 0; i < g.rays(); ++i) g.set(i, dir, 10.0f);
       g.trace(path, s.context());
-      for (int L = 0; L < 4; ++L) EXPECT_EQ(L < copies ? L : -1, g.hit[g.at(L, 0)]) << "layer " << L;
+      for (size_t i = 0; i < g.rays(); ++i)
+        for (int L = 0; L < 4; ++L) EXPECT_EQ(L < copies ? L : -1, g.hit[g.at(L, i)]) << "ray " << i << " layer " << L;
     }
   }
 }
