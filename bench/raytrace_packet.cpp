@@ -5,9 +5,6 @@
 // 3, rtcIntersect1 and rtcIntersect4 on the same triangles and rays) when it was built.
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,58 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "peer_process.h"
 #include "raytrace/raytrace.h"
 #include "raytrace_packet_scenes.h"
-#include "reference/raytrace_blocks.h"
+#include "raytrace_prepared.h"
 
 namespace {
 
 using namespace pbench;
-
-template <class T>
-struct Aligned {
-  explicit Aligned(size_t n) : p(static_cast<T*>(std::aligned_alloc(64, (n * sizeof(T) + 63) / 64 * 64))) {}
-  T* data() const { return p.get(); }
-  struct Free {
-    void operator()(T* q) const { std::free(q); }
-  };
-  std::unique_ptr<T, Free> p;
-};
-
-struct Prepared {
-  Scene scene;
-  ZvqrBoundBox_32f box{};
-  std::vector<ZvqrTriangleRecord> records;
-  int* built = nullptr;
-  std::vector<int64_t> fallback;
-  const ZvqrKDNode* root = nullptr;
-  std::string tree;
-  std::vector<RaySet> rays;
-
-  explicit Prepared(Scene s) : scene(std::move(s)) {
-    const int nv = scene.vertices(), nt = scene.triangles();
-    q4_zvqrSetBoundBox_32f(scene.v.data(), nv, &box);
-    records.resize(size_t(nt));
-    q4_zvqrTriangleAccelInit(records.data(), scene.v.data(), scene.t.data(), nt);
-    const ZvqrKDTreeSAHParams sah{zvqKDTreeAlgPSAH, 40, 1.0f, 1024, nullptr};
-    int bytes = 0;
-    if (q4_zvqrKDTreeBuildAlloc(&built, scene.v.data(), scene.t.data(), nv, nt, &bytes, &sah) == zvqStatusOk) {
-      root = reinterpret_cast<const ZvqrKDNode*>(built);
-      tree = "sah";
-    } else {
-      built = nullptr;
-      const ref::Cell cell{{box.minX, box.minY, box.minZ}, {box.maxX, box.maxY, box.maxZ}};
-      fallback = ref::writeBlock(*ref::buildBalanced(scene.v.data(), scene.t.data(), nt, cell, 4, 32));
-      root = reinterpret_cast<const ZvqrKDNode*>(fallback.data());
-      tree = "median";
-    }
-    rays.push_back(primaryRays(scene));
-    rays.push_back(randomRays(scene));
-  }
-  ~Prepared() {
-    if (built) q4_zvqrKDTreeFree(built);
-  }
-};
 
 enum class Path { Packet, PerRay };
 
@@ -136,20 +89,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 #ifdef ZVQR_EMBREE_BENCH
-  // The peer in its own process, with the same arguments.
-  if (access(ZVQR_EMBREE_BENCH, X_OK) == 0) {
-    std::fflush(stdout);
-    std::vector<char*> args{const_cast<char*>(ZVQR_EMBREE_BENCH)};
-    args.insert(args.end(), given.begin() + 1, given.end());
-    args.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      execv(ZVQR_EMBREE_BENCH, args.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-  }
+  runPeer(ZVQR_EMBREE_BENCH, given);  // the same arguments
 #endif
   return 0;
 }

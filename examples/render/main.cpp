@@ -1,12 +1,13 @@
 // zvqr_render: ray-traces a built-in scene (a checkered ground, spheres and boxes as triangle
 // meshes, one point light) through the exported zvqr functions only and writes a PNG.
 //
-//   zvqr_render [--width N] [--height N] [--output FILE] [--threads N]
+//   zvqr_render [--width N] [--height N] [--output FILE] [--threads N] [--see-through N]
 //
 // Each block of pixels goes along the road of a ray-traced frame: eye rays, nearest hits, hit
 // points, smooth normals turned to the viewer, shadow segments to the light tested for
 // occlusion, distance attenuation, colour accumulated with the masked arithmetic, and one mirror
-// bounce for reflective surfaces.
+// bounce for reflective surfaces. --see-through N renders instead the first N surfaces along
+// every eye ray (successive hits), each lit as usual and blended front to back half opaque.
 #include <png.h>
 #include <unistd.h>
 
@@ -130,14 +131,8 @@ constexpr size_t kN = kBlock * kBlock;  // rays per block at most
 
 // Work arrays of one block, reused by every block a worker renders.
 struct Work {
-  Work() {
-    const float l[3] = {kLight.x, kLight.y, kLight.z};
-    for (int c = 0; c < 3; ++c) lightOrg.p[c].fill(l[c]);
-  }
-  Planes3 hit{kN}, normal{kN}, albedo{kN}, shadowRay{kN}, specDir{kN}, lightOrg{kN}, ones{kN, 1.0f};
-  Floats shadowDist{kN}, shadowU{kN}, shadowV{kN};
-  float* shadowW[2] = {shadowU.data(), shadowV.data()};
-  Ints shadowTri{kN}, shadowMask{kN};
+  Planes3 hit{kN}, normal{kN}, albedo{kN}, shadowRay{kN}, specDir{kN}, ones{kN, 1.0f};
+  Ints shadowBlocker{kN}, shadowMask{kN};
   Floats dotIn{kN}, shadowDot{kN}, atten{kN}, atten2{kN}, inten{kN}, spec{kN}, dirLen2{kN}, rayLen2{kN},
       cosSpec{kN}, ambient{kN, kAmbient};
 };
@@ -170,17 +165,15 @@ void shade(const Mesh& mesh, const Prepared& scene, Work& w, const float* eye, c
   for (int c = 0; c < 3; ++c) std::copy(w.albedo.p[c].data(), w.albedo.p[c].data() + n, colour.p[c].data());
   check(zvqrMul_32f_C1P3IM(w.ambient.data(), tri.data(), colour.w, n), "ambient");
 
-  // Shadow segments from the light to the points that face it; occluded ones are masked.
+  // Shadow segments from the light to the points that face it; the any-hit test masks the
+  // occluded ones. The hit points lie just off their surface towards the viewer, so a segment
+  // ends before it reaches its own triangle.
   w.shadowMask.copyFrom(tri);
   check(zvqrCastShadowSO_32f(light, w.dotIn.data(), w.normal.r, w.hit.r, w.shadowMask.data(), w.shadowDot.data(),
                              w.shadowRay.w, n),
         "shadow rays");
-  w.shadowDist.fill(0.999f);  // the segment ends just before the hit point
-  check(zvqrIntersectMO_32f(w.lightOrg.r, w.shadowRay.r, w.shadowDist.data(), w.shadowW, w.shadowTri.data(),
-                            &scene.context, bs),
+  check(zvqrIntersectAnySO_32f(light, w.shadowRay.r, w.shadowBlocker.data(), w.shadowMask.data(), bs, &scene.context),
         "shadow occlusion");
-  for (int i = 0; i < n; ++i)
-    if (w.shadowTri[i] >= 0) w.shadowMask[i] = -1;
 
   // Diffuse: cos / d^2 with cos = |(H - L) . N| / |H - L|.
   const int* sm = w.shadowMask.data();
@@ -219,14 +212,28 @@ void shade(const Mesh& mesh, const Prepared& scene, Work& w, const float* eye, c
 
 // Everything one worker needs for the blocks it renders.
 struct BlockRenderer {
-  BlockRenderer(const Mesh& mesh, const Prepared& scene, const Camera& cam, int width, int height)
-      : mesh(mesh), scene(scene), cam(cam), width(width), height(height) {}
+  BlockRenderer(const Mesh& mesh, const Prepared& scene, const Camera& cam, int width, int height, int layers)
+      : mesh(mesh), scene(scene), cam(cam), width(width), height(height), layers(layers),
+        lDist(kN * size_t(layers)), lU(kN * size_t(layers)), lV(kN * size_t(layers)), lTri(kN * size_t(layers)) {}
 
   // Renders block (bx, by) into the RGB float image.
   void render(int bx, int by, std::vector<float>& image) {
     const ZvqrBlockSize bs{std::min(kBlock, width - bx * kBlock), std::min(kBlock, height - by * kBlock)};
-    const int count = bs.width * bs.height;
     check(zvqrCastEye_32f(cam.planeOrg, cam.dW, cam.dH, bx, by, {kBlock, kBlock}, dir.w, bs), "eye rays");
+    if (layers > 0)
+      seeThrough(bs);
+    else
+      direct(bs);
+    for (int y = 0; y < bs.height; ++y)
+      for (int x = 0; x < bs.width; ++x) {
+        const size_t px = size_t(by * kBlock + y) * width + size_t(bx * kBlock + x);
+        for (int c = 0; c < 3; ++c) image[3 * px + c] = colour.p[c][size_t(y) * bs.width + x];
+      }
+  }
+
+  // The nearest surfaces, lit, with one mirror bounce.
+  void direct(ZvqrBlockSize bs) {
+    const int count = bs.width * bs.height;
     dist.fill(1e30f);
     check(zvqrIntersectEyeSO_32f(cam.eye, dir.r, dist.data(), weights, tri.data(), &scene.context, bs), "eye hits");
     shade(mesh, scene, work, cam.eye, nullptr, dir.r, dist, weights, tri, bs, colour);
@@ -254,23 +261,52 @@ struct BlockRenderer {
       const float one[3] = {1, 1, 1};
       check(zvqrAddMulMul_32f_AC1P3IM(one, share.data(), rcolour.r, rmask.data(), colour.w, count), "mirror share");
     }
-    for (int y = 0; y < bs.height; ++y)
-      for (int x = 0; x < bs.width; ++x) {
-        const size_t px = size_t(by * kBlock + y) * width + size_t(bx * kBlock + x);
-        for (int c = 0; c < 3; ++c) image[3 * px + c] = colour.p[c][size_t(y) * bs.width + x];
+  }
+
+  // The first `layers` surfaces along each eye ray, each lit as a nearest hit would be and laid
+  // over the ones behind it with opacity kLayerOpacity; the sky shows through after the last.
+  void seeThrough(ZvqrBlockSize bs) {
+    constexpr float kLayerOpacity = 0.5f;
+    const size_t count = size_t(bs.width) * size_t(bs.height);
+    lDist.fill(1e30f);
+    float* lw[2] = {lU.data(), lV.data()};
+    check(zvqrIntersectMultipleSO_32f(cam.eye, dir.r, lDist.data(), lw, lTri.data(), {bs.width, bs.height, layers},
+                                      &scene.context),
+          "successive hits");
+    std::vector<float> through(count, 1.0f);  // light still passing the layers in front
+    std::vector<bool> done(count, false);
+    for (int c = 0; c < 3; ++c) colour.p[c].fill(0.0f);
+    for (int L = 0; L < layers; ++L) {
+      // One layer's hits into the nearest-hit arrays, then lit like them.
+      const size_t at = size_t(L) * count;
+      std::copy(lDist.data() + at, lDist.data() + at + count, dist.data());
+      std::copy(lU.data() + at, lU.data() + at + count, u.data());
+      std::copy(lV.data() + at, lV.data() + at + count, v.data());
+      std::copy(lTri.data() + at, lTri.data() + at + count, tri.data());
+      shade(mesh, scene, work, cam.eye, nullptr, dir.r, dist, weights, tri, bs, rcolour);
+      for (size_t i = 0; i < count; ++i) {
+        if (done[i]) continue;
+        const bool last = tri[i] < 0 || L == layers - 1;  // a miss gives the sky, wholly
+        const float share = tri[i] < 0 ? through[i] : through[i] * (last ? 1.0f : kLayerOpacity);
+        for (int c = 0; c < 3; ++c) colour.p[c][i] += share * rcolour.p[c][i];
+        through[i] -= share;
+        done[i] = last;
       }
+    }
   }
 
   const Mesh& mesh;
   const Prepared& scene;
   const Camera& cam;
-  int width, height;
+  int width, height, layers;
   Work work;
   Planes3 dir{kN}, colour{kN}, rdir{kN}, rcolour{kN}, origin{kN};
   Floats dist{kN}, u{kN}, v{kN}, rdist{kN}, ru{kN}, rv{kN}, keep{kN}, share{kN};
   float* weights[2] = {u.data(), v.data()};
   float* rweights[2] = {ru.data(), rv.data()};
   Ints tri{kN}, rtri{kN}, rmask{kN}, allActive{kN};
+  Floats lDist, lU, lV;  // the see-through layers
+  Ints lTri;
 };
 
 // ---------------------------------------------------------------- output
@@ -304,8 +340,9 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
 
 void usage() {
   std::fprintf(stderr,
-               "usage: zvqr_render [--width N] [--height N] [--output FILE] [--threads N]\n"
-               "  renders the built-in scene; defaults 800 x 600, render.png, all cores but one\n");
+               "usage: zvqr_render [--width N] [--height N] [--output FILE] [--threads N] [--see-through N]\n"
+               "  renders the built-in scene; defaults 800 x 600, render.png, all cores but one;\n"
+               "  --see-through N shows the first N surfaces along each view ray, half opaque\n");
 }
 
 }  // namespace
@@ -314,6 +351,7 @@ int main(int argc, char** argv) {
   int width = 800, height = 600;
   int threads = std::max(1, int(std::thread::hardware_concurrency()) - 1);
   std::string output = "render.png";
+  int layers = 0;  // see-through surfaces, 0 for the direct view
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -327,10 +365,11 @@ int main(int argc, char** argv) {
     else if (a == "--height" || a == "-h") height = std::atoi(value());
     else if (a == "--output" || a == "-o") output = value();
     else if (a == "--threads" || a == "-t") threads = std::atoi(value());
+    else if (a == "--see-through" || a == "-s") layers = std::atoi(value());
     else if (a == "--help") { usage(); return 0; }
     else { usage(); return 2; }
   }
-  if (width < 1 || height < 1 || width > 16384 || height > 16384 || threads < 1) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384 || threads < 1 || layers < 0 || layers > 64) {
     usage();
     return 2;
   }
@@ -351,7 +390,7 @@ int main(int argc, char** argv) {
   const bool terminal = isatty(STDOUT_FILENO);
   const Camera cam = defaultCamera(width, height);
   auto worker = [&] {
-    BlockRenderer r(mesh, scene, cam, width, height);
+    BlockRenderer r(mesh, scene, cam, width, height, layers);
     for (int by; (by = nextRow.fetch_add(1)) < bh;) {
       for (int bx = 0; bx < bw; ++bx) r.render(bx, by, image);
       std::lock_guard<std::mutex> lock(outMutex);

@@ -6,6 +6,12 @@
 #if __has_include("raytrace/raytrace.h")
 #include "raytrace/raytrace.h"
 #endif
+#if __has_include("raytrace/intersect_any.h")
+#include "raytrace/intersect_any.h"
+#endif
+#if __has_include("raytrace/intersect_multiple.h")
+#include "raytrace/intersect_multiple.h"
+#endif
 #if __has_include("raytrace/shading.h")
 #include "raytrace/shading.h"
 #endif

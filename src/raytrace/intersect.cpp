@@ -10,16 +10,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include "raytrace/kdnode.h"
 #include "raytrace/raytrace.h"
+#include "raytrace/tiles.h"
 #include "raytrace/traverse.h"
 
 namespace {
 
 using zvqr::kd::KDNode;
 using namespace zvqr::rt;
+using zvqr::rt::pkt::fourWide;
 
 constexpr float kEyeParallelInv = std::bit_cast<float>(0x4e480000u);  // 838860800
 constexpr float kMOParallelInv = std::bit_cast<float>(0x47a3d70au);   // 83886.078125
@@ -212,23 +213,12 @@ void q4_ownIntersectBlock(const float* const pOrigin[3], const float* const pDir
                  width, height);
 }
 
-namespace {
-
-// Blocks of 4 x 4 tiles (0 and negative multiples included) with 16-byte aligned arrays take the
-// 4-wide path.
-bool fourWide(ZvqrBlockSize b, std::initializer_list<const void*> arrays) {
-  if ((b.width & 3) + (b.height & 3) != 0) return false;
-  for (const void* p : arrays)
-    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
-  return true;
-}
-
-}  // namespace
-
+// Blocks of whole 4 x 4 tiles with 16-byte aligned arrays take the 4-wide path.
 ZvqStatusCode q4_zvqrIntersectEyeSO_32f(const float pOrigin[3], const float* const pDirection[3],
                                         float* pDist, float* const pWeights[2], int* pHitTri,
                                         const ZvqrSceneContext* pScene, ZvqrBlockSize blockSize) {
-  if (fourWide(blockSize, {pDirection[0], pDirection[1], pDirection[2], pDist, pWeights[0], pWeights[1], pHitTri}))
+  if (fourWide(blockSize.width, blockSize.height,
+               {pDirection[0], pDirection[1], pDirection[2], pDist, pWeights[0], pWeights[1], pHitTri}))
     return q4_ownIntersectEyeBlock4_j5(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
                                        pWeights, pHitTri, blockSize.width, blockSize.height);
   q4_ownIntersectEyeBlock(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
@@ -240,8 +230,9 @@ ZvqStatusCode q4_zvqrIntersectMO_32f(const float* const pOrigin[3],
                                      const float* const pDirection[3], float* pDist,
                                      float* const pWeights[2], int* pHitTri,
                                      const ZvqrSceneContext* pScene, ZvqrBlockSize blockSize) {
-  if (fourWide(blockSize, {pDirection[0], pDirection[1], pDirection[2], pDist, pWeights[0], pWeights[1], pHitTri,
-                           pOrigin[0], pOrigin[1], pOrigin[2]}))
+  if (fourWide(blockSize.width, blockSize.height,
+               {pDirection[0], pDirection[1], pDirection[2], pDist, pWeights[0], pWeights[1], pHitTri, pOrigin[0],
+                pOrigin[1], pOrigin[2]}))
     return q4_ownIntersectBlock4_j5(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,
                                     pWeights, pHitTri, blockSize.width, blockSize.height);
   q4_ownIntersectBlock(pOrigin, pDirection, pScene->pBox, pScene->pRecords, pScene->pRoot, pDist,

@@ -4,7 +4,8 @@
 // far distances, and the projected triangle test evaluated for every lane at once.
 //
 // A family supplies a leaf policy to traversePacket:
-//   bool leaf(const KDNode&)  tests a leaf's triangles; true ends the walk at once;
+//   bool leaf(const KDNode&)  tests a leaf's triangles; true ends the walk at once (a policy
+//                             may take the lanes' active flags as a second argument);
 //   V resume(V tfar)          after a leaf, with entries left on the stack: the lanes that go on
 //                             (none ends the walk).
 #pragma once
@@ -226,7 +227,11 @@ ZVQR_SIMD_INLINE void traversePacket(const kd::KDNode* root, int code, const O o
         node = nearChild;
       }
     }
-    if (policy.leaf(*node)) return;
+    if constexpr (requires { policy.leaf(*node, active); }) {
+      if (policy.leaf(*node, active)) return;
+    } else {
+      if (policy.leaf(*node)) return;
+    }
     if (top == 0) return;
     active = policy.resume(tfar);
     if (none(active)) return;

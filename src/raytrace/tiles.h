@@ -9,8 +9,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace zvqr::rt::pkt {
+
+// The entry test of the 4-wide paths: width and height multiples of 4 (0 and negative multiples
+// included) and every array 16-byte aligned.
+inline bool fourWide(int width, int height, std::initializer_list<const void*> arrays) {
+  if ((width & 3) + (height & 3) != 0) return false;
+  for (const void* p : arrays)
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
+  return true;
+}
 
 // Calls tile(first) with the element index of the first ray of every 4 x 4 tile, in visiting
 // order. Nothing for an empty block.

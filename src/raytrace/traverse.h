@@ -196,4 +196,61 @@ inline __m256 insideByProducts8(const TriTerms8& w) {
 // {x, y, z, 0, ...} for the permutes of triTerms8.
 inline __m256 axesVector(const float p[3]) { return _mm256_setr_ps(p[0], p[1], p[2], 0, 0, 0, 0, 0); }
 
+
+// ---- leaf scans ----
+
+// Tests the triangles of a leaf for one ray in list order and returns true when the test asks
+// to end the ray. Test supplies, for the rules of its family:
+//   bool skip(int32_t j)                    a triangle passed over before any arithmetic
+//   bool inside(const TriTerms&)            the inside rule of one triangle
+//   __m256 inside8(const TriTerms8&)        the same rule lane by lane
+//   bool take(int32_t j, float t, float den, float wA, float wB)
+//                                           a triangle inside, t = num / den; true ends the ray
+// Lists of four or more go eight at a time: the lanes that pass inside8 are divided once and
+// handed to take one by one in list order, so the outcome is that of the scalar tests in turn.
+template <class Test>
+inline bool scanLeaf(const kd::KDNode& node, const ZvqrTriangleRecord* pRecords, const float o[3],
+                     const float d[3], __m256 o8, __m256 d8, Test& test) {
+  auto one = [&](int32_t j) {
+    const ZvqrTriangleRecord& R = pRecords[j];
+    if (R.flags == 0 || test.skip(j)) return false;
+    const TriTerms w = triTerms(R, o, d);
+    if (!test.inside(w)) return false;
+    return test.take(j, w.num / w.den, w.den, w.wA, w.wB);
+  };
+  auto eight = [&](const int32_t idx[8], unsigned live) {
+    const TriTerms8 w = triTerms8(pRecords, idx, o8, d8);
+    unsigned cand = unsigned(_mm256_movemask_ps(_mm256_and_ps(nonEmpty8(w), test.inside8(w)))) & live;
+    if (cand == 0) return false;  // the usual case: no division
+    alignas(32) float tv[8], den[8], a[8], b[8];
+    _mm256_store_ps(tv, _mm256_div_ps(w.num, w.den));
+    _mm256_store_ps(den, w.den);
+    _mm256_store_ps(a, w.wA);
+    _mm256_store_ps(b, w.wB);
+    for (; cand != 0; cand &= cand - 1) {
+      const int l = std::countr_zero(cand);
+      if (test.skip(idx[l])) continue;
+      if (test.take(idx[l], tv[l], den[l], a[l], b[l])) return true;
+    }
+    return false;
+  };
+  if (node.isGeneralLeaf()) {
+    const int32_t* t = node.list();
+    const int32_t n = node.listCount();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+      if (eight(t + i, 0xffu)) return true;
+    const int32_t rest = n - i;
+    if (rest >= 4) {
+      int32_t idx[8];
+      for (int l = 0; l < 8; ++l) idx[l] = t[i + (l < rest ? l : rest - 1)];
+      return eight(idx, (1u << rest) - 1);
+    }
+    for (; i < n; ++i)
+      if (one(t[i])) return true;
+    return false;
+  }
+  return node.forEachIndex(one);
+}
+
 }  // namespace zvqr::rt

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +72,29 @@ struct Scene {
   }
   ZvqrSceneContext context() const { return {&box, rec.data(), root}; }
 };
+
+// An allocator aligned to 64 bytes: the sanitizers' allocator may hand out arrays that are only
+// 8-byte aligned, and whether a block takes a 4-wide path depends on the arrays' alignment.
+template <class T>
+struct Aligned64 {
+  using value_type = T;
+  Aligned64() = default;
+  template <class U>
+  Aligned64(const Aligned64<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+  void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+  template <class U>
+  bool operator==(const Aligned64<U>&) const { return true; }
+};
+template <class T>
+using AlignedVector = std::vector<T, Aligned64<T>>;
+
+// Random-ray tests run a tenth of their blocks under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kBlocksDivisor = 10;
+#else
+inline constexpr int kBlocksDivisor = 1;
+#endif
 
 // A block of rays in planes; the eye form uses eye[] for every ray.
 struct Rays {

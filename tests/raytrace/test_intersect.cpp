@@ -295,7 +295,7 @@ TEST(IntersectNearest, BlockShapes) {
       }
       r.w = sh.w;
       r.h = sh.h;
-      std::vector<float> w1(r.size() + sh.offset, -9.0f);
+      rtt::AlignedVector<float> w1(r.size() + sh.offset, -9.0f);  // offset 0 aligned under any allocator
       Rays before = r;
       // Trace with the second weight plane moved by `offset` elements.
       {

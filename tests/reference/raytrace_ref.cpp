@@ -154,16 +154,9 @@ std::vector<float> crossingDistances(bool mo, const float o[3], const float d[3]
   return out;
 }
 
-ExactHit nearestExact(const double o[3], const double d[3], double maxDist, const float* vertices,
-                      const int* triangles, int n, double tol) {
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Crossing {
-    double t, minWeight;
-  };
-  std::vector<Crossing> near;  // crossings near an edge or an end of the range
-  ExactHit best;
-  best.t = inf;
-  best.second = inf;
+std::vector<Crossing> lineCrossings(const double o[3], const double d[3], const float* vertices,
+                                    const int* triangles, int n) {
+  std::vector<Crossing> out;
   for (int j = 0; j < n; ++j) {
     double P[3][3];
     for (int c = 0; c < 3; ++c)
@@ -183,30 +176,44 @@ ExactHit nearestExact(const double o[3], const double d[3], double maxDist, cons
     const double nd[3] = {-d[0], -d[1], -d[2]};
     const double det = det3(e1, e2, nd);
     if (det == 0.0) continue;
-    const double alpha = det3(r, e2, nd) / det;
-    const double beta = det3(e1, r, nd) / det;
-    const double t = det3(e1, e2, r) / det;
-    const double gamma = 1.0 - alpha - beta;
-    const double minWeight = std::fmin(alpha, std::fmin(beta, gamma));
+    Crossing c;
+    c.tri = j;
+    c.a = det3(r, e2, nd) / det;
+    c.b = det3(e1, r, nd) / det;
+    c.t = det3(e1, e2, r) / det;
+    c.minWeight = std::fmin(c.a, std::fmin(c.b, 1.0 - c.a - c.b));
+    out.push_back(c);
+  }
+  return out;
+}
+
+ExactHit nearestExact(const double o[3], const double d[3], double maxDist, const float* vertices,
+                      const int* triangles, int n, double tol) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> near;  // distances of crossings near an edge or an end of the range
+  ExactHit best;
+  best.t = inf;
+  best.second = inf;
+  for (const Crossing& c : lineCrossings(o, d, vertices, triangles, n)) {
+    const double t = c.t, minWeight = c.minWeight;
     const double tTol = tol * std::fmax(1.0, std::fabs(t));
     const bool nearEdge = std::fabs(minWeight) < tol;
     const bool nearEnds = std::fabs(t) < tTol || std::fabs(t - maxDist) < tTol;
-    if (minWeight > -tol && t > -tTol && t < maxDist + tTol && (nearEdge || nearEnds))
-      near.push_back({t, minWeight});
+    if (minWeight > -tol && t > -tTol && t < maxDist + tTol && (nearEdge || nearEnds)) near.push_back(t);
     if (minWeight < 0 || !(t > 0) || !(t < maxDist)) continue;
     if (t < best.t) {
       best.second = best.t;
-      best.tri = j;
+      best.tri = c.tri;
       best.t = t;
-      best.a = alpha;
-      best.b = beta;
+      best.a = c.a;
+      best.b = c.b;
       best.edge = minWeight;
     } else if (t < best.second) {
       best.second = t;
     }
   }
-  for (const Crossing& c : near)
-    if (c.t <= best.t * (1 + tol) + tol) best.ambiguous = true;
+  for (double t : near)
+    if (t <= best.t * (1 + tol) + tol) best.ambiguous = true;
   return best;
 }
 

@@ -36,6 +36,16 @@ Hit nearestAllRecords(bool mo, const float o[3], const float d[3], const ZvqrBou
 std::vector<float> crossingDistances(bool mo, const float o[3], const float d[3],
                                      const ZvqrTriangleRecord* rec, int n, float maxDist);
 
+// Where the line o + t d meets the plane of a triangle, solved in double from the vertices: t of
+// any sign, the weights of A and B and the smallest of the three weights (negative outside).
+struct Crossing {
+  int tri;
+  double t, a, b, minWeight;
+};
+// One entry per triangle whose plane the line is not parallel to, in index order.
+std::vector<Crossing> lineCrossings(const double o[3], const double d[3], const float* vertices,
+                                    const int* triangles, int n);
+
 // Nearest intersection of a ray with a triangle mesh, solved in double from the vertices.
 struct ExactHit {
   int tri = -1;
