@@ -47,6 +47,17 @@ struct PixelTraits<double> {
 template <class T>
 using CoordOf = typename PixelTraits<T>::Coord;
 
+// Element types by the type token of a kernel name (8, 16, 32, 64: elements moved as bits).
+using Elem_8u = uint8_t;
+using Elem_16u = uint16_t;
+using Elem_16s = int16_t;
+using Elem_32f = float;
+using Elem_64f = double;
+using Elem_8 = uint8_t;
+using Elem_16 = uint16_t;
+using Elem_32 = uint32_t;
+using Elem_64 = uint64_t;
+
 // Saturates an integral-valued v to the range of T (v is never NaN for integer sources).
 template <class T, class V>
 inline T saturate(V v) {

@@ -17,8 +17,20 @@
   OWNPI_LAYOUTS(X, stem, kind, 16s) OWNPI_LAYOUTS(X, stem, kind, 32f)              \
   OWNPI_LAYOUTS(X, stem, kind, 64f)
 
+// ---- per kind ----
+// Cubic (Lagrange): plain (the 32f kernels take extra words, kernels.h) and smooth-edge.
+#define OWNPI_KERNELS_C(X)                                                         \
+  OWNPI_LAYOUTS(X, dInterVectorClip, C, 8u) OWNPI_LAYOUTS(X, dInterVectorClip, C, 16u) \
+  OWNPI_LAYOUTS(X, dInterVectorClip, C, 16s) OWNPI_LAYOUTS(X, dInterVectorClip, C, 64f)
+#define OWNPI_KERNELS_S_C(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, C)
+// Catmull-Rom: plain and smooth-edge.
+#define OWNPI_KERNELS_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClip, CR)
+#define OWNPI_KERNELS_S_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, CR)
+
+// ---- by signature ----
 // Row kernels of twelve words (ownpi_RemapRowKernel): dInterVectorClip, dInterVectorClipS.
-#define OWNPI_ROW_KERNELS(X)
+#define OWNPI_ROW_KERNELS(X) \
+  OWNPI_KERNELS_C(X) OWNPI_KERNELS_S_C(X) OWNPI_KERNELS_CR(X) OWNPI_KERNELS_S_CR(X)
 
 // Row kernels without the region test (eight words: ..., width, xLast, yLast).
 #define OWNPI_ROW_KERNELS_NOCLIP(X)

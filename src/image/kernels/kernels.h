@@ -83,6 +83,15 @@ OWNPI_ROW_KERNELS_NN(OWNPI_DECLARE_ROW_NN)
 OWNPI_ROW_KERNELS_NN_CLIP(OWNPI_DECLARE_ROW_NN_CLIP)
 OWNPI_WHOLE_KERNELS(OWNPI_DECLARE_WHOLE)
 
+// The 32f cubic kernels: the twelve words, then the pixel stride (elements) and the channels
+// computed per pixel (every packed layout), or the plane count (both planar layouts).
+void q4_ownpi_dInterVectorClip_C_32f_C(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
+                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
+                                       int xLast, int yLast, int pixelStride, int nChannels);
+void q4_ownpi_dInterVectorClip_C_32f_P(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
+                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
+                                       int xLast, int yLast, int nPlanes);
+
 // Source coordinates of one destination row under x = (p0 + p1 i) / (d0 + d1 i),
 // y = (q0 + q1 i) / (d0 + d1 i): n x values, then n y values.
 void q4_ownpi_WarpPC(float* pCoords, int n, double d0, double d1, double p0, double p1, double q0,

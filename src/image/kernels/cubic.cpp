@@ -1,0 +1,256 @@
+// Cubic (Lagrange) row kernels, plain and smooth-edge, and the one-point cubic functions.
+#include "image/kernels/cubic.h"
+
+#include <cmath>
+
+#include "image/kernels/frame.h"
+#include "image/kernels/kernels.h"
+
+namespace ownpi {
+namespace {
+
+// ---- weights ------------------------------------------------------------------------------------
+// d is the distance from tap 1 (nodes -1, 0, 1, 2).
+
+// Generic evaluation form.
+template <class C>
+inline void lagrangeGeneric(C d, C w[4]) {
+  const C d2 = d * d;
+  w[0] = d2 * (C(0.5) - d / C(6)) - d / C(3);
+  w[1] = (d2 - C(1)) * (d / C(2) - C(1));
+  w[2] = (d / C(2)) * (d - d2) + d;
+  w[3] = (d2 - C(1)) * (d / C(6));
+}
+
+// Coefficient form of the 32f kernels: c3 d^3 + c2 d^2 + (c1 d + c0).
+inline void lagrangeCoef(float d, float w[4]) {
+  static constexpr float c[4][4] = {{-1.0f / 6, 0.5f, -1.0f / 3, 0.0f},
+                                    {0.5f, -1.0f, -0.5f, 1.0f},
+                                    {-0.5f, 0.5f, 1.0f, 0.0f},
+                                    {1.0f / 6, 0.0f, -1.0f / 6, 0.0f}};
+  const float d2 = d * d, d3 = d2 * d;
+  for (int k = 0; k < 4; ++k) w[k] = (c[k][0] * d3 + c[k][1] * d2) + (c[k][2] * d + c[k][3]);
+}
+
+// Window start: trunc(v) - 1 kept inside 0 .. last - 3.
+inline int windowStart(int iv, int last) {
+  int s = iv - 1;
+  if (s > last - 3) s = last - 3;
+  return s < 0 ? 0 : s;
+}
+
+// Separable 4 x 4 sum of one channel: row sums first, then weighted by the row weights.
+template <class C, class T>
+inline C cubicSum(const T* corner, ptrdiff_t srcStep, ptrdiff_t step, const C wx[4], const C wy[4]) {
+  C r = 0;
+  for (int j = 0; j < 4; ++j) {
+    const T* p = byteOffset(corner, j * srcStep);
+    const C rj = ((C(p[0]) * wx[0] + C(p[step]) * wx[1]) + C(p[2 * step]) * wx[2]) + C(p[3 * step]) * wx[3];
+    r = j == 0 ? rj * wy[0] : r + rj * wy[j];
+  }
+  return r;
+}
+
+// ---- fixed point (8u) ---------------------------------------------------------------------------
+
+// Table index of a window position, rounded to nearest even and kept inside the table (the warp's
+// region reaches positions beyond 0 .. 3).
+template <class C>
+inline int q14Index(C u) {
+  const C k = std::nearbyint(C(512) * u);
+  return k >= C(0) ? (k <= C(kCubicQ14Last) ? int(k) : kCubicQ14Last) : 0;
+}
+
+inline void q14Weights(int k, int w[4]) {
+  w[0] = ownpi_CubicWeightsQ14[k].first;
+  w[1] = ownpi_CubicWeightsQ14[k].second;
+  w[2] = ownpi_CubicWeightsQ14[kCubicQ14Last - k].second;
+  w[3] = ownpi_CubicWeightsQ14[kCubicQ14Last - k].first;
+}
+
+inline uint8_t q14Sum(const uint8_t* corner, ptrdiff_t srcStep, ptrdiff_t step, const int a[4], const int b[4]) {
+  int32_t s = 0;
+  for (int j = 0; j < 4; ++j) {
+    const uint8_t* p = byteOffset(corner, j * srcStep);
+    const int32_t r = (p[0] * a[0] + p[step] * a[1] + p[2 * step] * a[2] + p[3 * step] * a[3]) >> 8;
+    s += r * b[j];
+  }
+  const int32_t v = (s + (1 << 19)) >> 20;
+  return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// ---- one point of a row kernel ------------------------------------------------------------------
+
+struct Window {
+  int sx, sy;
+};
+
+template <class C>
+inline Window window(C x, C y, int xLast, int yLast) {
+  return {windowStart(int(x), xLast), windowStart(int(y), yLast)};
+}
+
+// Float path (generic evaluation form) for every type and layout.
+template <class T, class L>
+inline void cubicPoint(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x, CoordOf<T> y,
+                       int xLast, int yLast) {
+  using C = CoordOf<T>;
+  const Window w = window(x, y, xLast, yLast);
+  C wx[4], wy[4];
+  lagrangeGeneric<C>((x - C(w.sx)) - C(1), wx);
+  lagrangeGeneric<C>((y - C(w.sy)) - C(1), wy);
+  for (int k = 0; k < L::channels; ++k)
+    dst.at(i, k) = convert<T>(cubicSum<C>(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, wx, wy));
+}
+
+// Fixed-point path of the plain 8u kernels.
+template <class L>
+inline void cubicPointQ14(const Source<uint8_t, L>& src, const DestRow<uint8_t, L>& dst, ptrdiff_t i, float x,
+                          float y, int xLast, int yLast) {
+  const Window w = window(x, y, xLast, yLast);
+  int a[4], b[4];
+  q14Weights(q14Index(x - float(w.sx)), a);
+  q14Weights(q14Index(y - float(w.sy)), b);
+  for (int k = 0; k < L::channels; ++k)
+    dst.at(i, k) = q14Sum(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, a, b);
+}
+
+// ---- row walks ----------------------------------------------------------------------------------
+
+template <class T, class L>
+void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym, int width,
+             int x0, int y0, int x1, int y1, int xLast, int yLast) {
+  if (width <= 0) return;
+  const Source<T, L> src(pSrc, srcStep);
+  const DestRow<T, L> dst(pDst);
+  const Region<CoordOf<T>> region(x0, y0, x1, y1);
+  for (int i = 0; i < width; ++i) {
+    const CoordOf<T> x = xm[i], y = ym[i];
+    if (!region.contains(x, y)) continue;
+    if constexpr (std::is_same_v<T, uint8_t>)
+      cubicPointQ14<L>(src, dst, i, x, y, xLast, yLast);
+    else
+      cubicPoint<T, L>(src, dst, i, x, y, xLast, yLast);
+  }
+}
+
+template <class T, class L>
+void rowSmooth(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym, int width,
+               int x0, int y0, int x1, int y1, int xLast, int yLast) {
+  if (width <= 0) return;
+  const Source<T, L> src(pSrc, srcStep);
+  const DestRow<T, L> dst(pDst);
+  const Band<CoordOf<T>> band(x0, y0, x1, y1);
+  for (int i = 0; i < width; ++i) {
+    const CoordOf<T> x = xm[i], y = ym[i];
+    if (!band.outer.contains(x, y)) continue;
+    if (band.inner.contains(x, y))
+      cubicPoint<T, L>(src, dst, i, x, y, xLast, yLast);
+    else
+      blendPixel(src, dst, i, band.locate(x, y));
+  }
+}
+
+// The two 32f kernels: channel (or plane) k of a pixel at element k of plane(k), pixels `stride`
+// elements apart; the destination advances by the stride for every point.
+struct Layout32f {
+  const float* const* planes;  // planar: plane origins; packed: null
+  const float* origin;         // packed: the image origin
+  int stride, count;
+  const float* plane(int k) const { return planes ? planes[k] : origin + k; }
+};
+
+void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const* dstPlanes, const float* xm,
+                const float* ym, int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
+  if (width <= 0) return;
+  const Region<float> region(x0, y0, x1, y1);
+  for (int i = 0; i < width; ++i) {
+    const float x = xm[i], y = ym[i];
+    if (!region.contains(x, y)) continue;
+    const Window w = window(x, y, xLast, yLast);
+    float wx[4], wy[4];
+    lagrangeCoef((x - float(w.sx)) - 1.0f, wx);
+    lagrangeCoef((y - float(w.sy)) - 1.0f, wy);
+    for (int k = 0; k < s.count; ++k) {
+      const float* corner = byteOffset(s.plane(k), ptrdiff_t(w.sy) * srcStep) + ptrdiff_t(w.sx) * s.stride;
+      const float v = cubicSum<float>(corner, srcStep, s.stride, wx, wy);
+      if (dstPlanes)
+        dstPlanes[k][i] = v;
+      else
+        dstPacked[ptrdiff_t(i) * s.stride + k] = v;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ownpi
+
+// ---- named kernels ------------------------------------------------------------------------------
+
+#define OWNPI_ROW_ARGS pSrc, srcStep, pDst, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast
+#define OWNPI_DEFINE_ROW_C(stem, kind, type, layout, walk)                                     \
+  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                           \
+      const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,              \
+      const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast,   \
+      int yLast) {                                                                             \
+    ownpi::walk<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);                            \
+  }
+#define OWNPI_DEFINE_CLIP_C(stem, kind, type, layout) OWNPI_DEFINE_ROW_C(stem, kind, type, layout, rowClip)
+#define OWNPI_DEFINE_SMOOTH_C(stem, kind, type, layout) OWNPI_DEFINE_ROW_C(stem, kind, type, layout, rowSmooth)
+
+OWNPI_KERNELS_C(OWNPI_DEFINE_CLIP_C)
+OWNPI_KERNELS_S_C(OWNPI_DEFINE_SMOOTH_C)
+
+void q4_ownpi_dInterVectorClip_C_32f_C(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
+                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
+                                       int xLast, int yLast, int pixelStride, int nChannels) {
+  const ownpi::Layout32f s{nullptr, static_cast<const float*>(pSrc), pixelStride, nChannels};
+  ownpi::rowClip32f(s, srcStep, static_cast<float*>(pDst), nullptr, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast);
+}
+
+void q4_ownpi_dInterVectorClip_C_32f_P(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
+                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
+                                       int xLast, int yLast, int nPlanes) {
+  const ownpi::Layout32f s{static_cast<const float* const*>(pSrc), nullptr, 1, nPlanes};
+  ownpi::rowClip32f(s, srcStep, nullptr, static_cast<float* const*>(pDst), pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast);
+}
+
+// ---- one-point functions ------------------------------------------------------------------------
+
+using namespace ownpi;
+
+void q4_ownpi_idInterPoint_C_Pixel_8u(const uint8_t* pCorner, int srcStep, int pixelStride, uint8_t* pDstPixel,
+                                      int nChannels, double ux, double uy) {
+  int a[4], b[4];
+  q14Weights(q14Index(ux), a);
+  q14Weights(q14Index(uy), b);
+  for (int c = 0; c < nChannels; ++c) pDstPixel[c] = q14Sum(pCorner + c, srcStep, pixelStride, a, b);
+}
+
+void q4_ownpi_idInterPoint_C_Plane_8u(const uint8_t* const pSrcPlanes[], int srcStep, int srcOffset,
+                                      uint8_t* const pDstPlanes[], int dstOffset, int nPlanes, double ux,
+                                      double uy) {
+  int a[4], b[4];
+  q14Weights(q14Index(ux), a);
+  q14Weights(q14Index(uy), b);
+  for (int p = 0; p < nPlanes; ++p)
+    pDstPlanes[p][dstOffset] = q14Sum(pSrcPlanes[p] + srcOffset, srcStep, 1, a, b);
+}
+
+void q4_ownpi_dInterPoint_C_Pixel_32f(const float* pCorner, int srcStep, int pixelStride, float* pDstPixel,
+                                      int nChannels, float dx, float dy) {
+  float wx[4], wy[4];
+  lagrangeCoef(dx, wx);
+  lagrangeCoef(dy, wy);
+  for (int c = 0; c < nChannels; ++c) pDstPixel[c] = cubicSum<float>(pCorner + c, srcStep, pixelStride, wx, wy);
+}
+
+void q4_ownpi_dInterPoint_C_Plane_32f(const float* const pSrcPlanes[], int srcStep, int srcOffset,
+                                      float* const pDstPlanes[], int dstOffset, int nPlanes, float dx, float dy) {
+  float wx[4], wy[4];
+  lagrangeCoef(dx, wx);
+  lagrangeCoef(dy, wy);
+  for (int p = 0; p < nPlanes; ++p) {
+    pDstPlanes[p][dstOffset] = cubicSum<float>(byteOffset(pSrcPlanes[p], srcOffset), srcStep, 1, wx, wy);
+  }
+}
