@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "image/kernels/cubic.h"
+#include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
 #include "image/kernels/kernels.h"
 
@@ -188,6 +189,42 @@ inline void crPoint(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t
   }
 }
 
+// One-channel rows eight points at a time: interior lanes in vectors, border lanes through the
+// scalar point. Returns the index from which the scalar walk goes on.
+template <class T>
+int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm, const float* ym, int width,
+              const Region<float>& region, int xLast, int yLast) {
+  using simd8::vf8;
+  const int srcStep = int(src.step);
+  if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
+  const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  const __m256i hx = _mm256_set1_epi32(xLast - 1), hy = _mm256_set1_epi32(yLast - 1);
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m256 x = _mm256_loadu_ps(xm + i), y = _mm256_loadu_ps(ym + i);
+    const __m256 in = simd8::insideMask(x, y, region);
+    const int bits = _mm256_movemask_ps(in);
+    if (!bits) continue;
+    const __m256 bias = _mm256_set1_ps(1e-7f);
+    const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)), iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
+    const __m256i interior = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(ix, zero), _mm256_cmpgt_epi32(iy, zero)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
+    const __m256 mask = _mm256_and_ps(in, _mm256_castsi256_ps(interior));
+    const int ibits = _mm256_movemask_ps(mask);
+    for (int l = 0; l < 8; ++l)
+      if ((bits & ~ibits) >> l & 1) crPoint<T, C1>(src, dst, i + l, xm[i + l], ym[i + l], xLast, yLast);
+    if (!ibits) continue;
+    vf8 wx[4], wy[4];
+    crWeights(vf8(x) - simd8::toFloat(ix), wx);
+    crWeights(vf8(y) - simd8::toFloat(iy), wy);
+    const __m256i off = simd8::windowOffset<T>(_mm256_sub_epi32(ix, one), _mm256_sub_epi32(iy, one), srcStep);
+    const char* base = reinterpret_cast<const char*>(src.row(0, 0));
+    simd8::storeLanes(&dst.at(i, 0), simd8::windowSum<T>(base, off, srcStep, mask, wx, wy), ibits);
+  }
+  return i;
+}
+
 template <class T, class L>
 void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym, int width,
              int x0, int y0, int x1, int y1, int xLast, int yLast) {
@@ -195,7 +232,11 @@ void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, co
   const Source<T, L> src(pSrc, srcStep);
   const DestRow<T, L> dst(pDst);
   const Region<CoordOf<T>> region(x0, y0, x1, y1);
-  for (int i = 0; i < width; ++i) {
+  int i = 0;
+  if constexpr (std::is_same_v<L, C1> && (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
+                                          std::is_same_v<T, float>))
+    i = crRowC1x8<T>(src, dst, xm, ym, width, region, xLast, yLast);
+  for (; i < width; ++i) {
     const CoordOf<T> x = xm[i], y = ym[i];
     if (region.contains(x, y)) crPoint<T, L>(src, dst, i, x, y, xLast, yLast);
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
 #include "image/kernels/kernels.h"
 
@@ -23,13 +24,14 @@ inline void lagrangeGeneric(C d, C w[4]) {
 }
 
 // Coefficient form of the 32f kernels: c3 d^3 + c2 d^2 + (c1 d + c0).
-inline void lagrangeCoef(float d, float w[4]) {
+template <class C>
+inline void lagrangeCoef(C d, C w[4]) {
   static constexpr float c[4][4] = {{-1.0f / 6, 0.5f, -1.0f / 3, 0.0f},
                                     {0.5f, -1.0f, -0.5f, 1.0f},
                                     {-0.5f, 0.5f, 1.0f, 0.0f},
                                     {1.0f / 6, 0.0f, -1.0f / 6, 0.0f}};
-  const float d2 = d * d, d3 = d2 * d;
-  for (int k = 0; k < 4; ++k) w[k] = (c[k][0] * d3 + c[k][1] * d2) + (c[k][2] * d + c[k][3]);
+  const C d2 = d * d, d3 = d2 * d;
+  for (int k = 0; k < 4; ++k) w[k] = (C(c[k][0]) * d3 + C(c[k][1]) * d2) + (C(c[k][2]) * d + C(c[k][3]));
 }
 
 // Window start: trunc(v) - 1 kept inside 0 .. last - 3.
@@ -115,6 +117,98 @@ inline void cubicPointQ14(const Source<uint8_t, L>& src, const DestRow<uint8_t, 
     dst.at(i, k) = q14Sum(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, a, b);
 }
 
+// ---- one-channel rows, eight points at a time ----------------------------------------------------
+// Each returns the index from which the scalar walk goes on.
+
+// Window starts and the positions d (float path) of eight points.
+struct Windows8 {
+  __m256i sx, sy;
+};
+
+inline Windows8 windows8(__m256 x, __m256 y, int xLast, int yLast) {
+  const __m256i one = _mm256_set1_epi32(1);
+  return {simd8::clampI(_mm256_sub_epi32(_mm256_cvttps_epi32(x), one), 0, xLast - 3),
+          simd8::clampI(_mm256_sub_epi32(_mm256_cvttps_epi32(y), one), 0, yLast - 3)};
+}
+
+template <class T, bool Coef>
+int cubicRowC1x8(const char* src, int srcStep, T* dst, const float* xm, const float* ym, int width,
+                 const Region<float>& region, int xLast, int yLast) {
+  using simd8::vf8;
+  if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m256 x = _mm256_loadu_ps(xm + i), y = _mm256_loadu_ps(ym + i);
+    const __m256 in = simd8::insideMask(x, y, region);
+    const int bits = _mm256_movemask_ps(in);
+    if (!bits) continue;
+    const Windows8 w = windows8(x, y, xLast, yLast);
+    const vf8 dx = (vf8(x) - simd8::toFloat(w.sx)) - vf8(1.0f), dy = (vf8(y) - simd8::toFloat(w.sy)) - vf8(1.0f);
+    vf8 wx[4], wy[4];
+    if constexpr (Coef) {
+      lagrangeCoef(dx, wx);
+      lagrangeCoef(dy, wy);
+    } else {
+      lagrangeGeneric(dx, wx);
+      lagrangeGeneric(dy, wy);
+    }
+    const __m256i off = simd8::windowOffset<T>(w.sx, w.sy, srcStep);
+    simd8::storeLanes(dst + i, simd8::windowSum<T>(src, off, srcStep, in, wx, wy), bits);
+  }
+  return i;
+}
+
+// Q14 weights of eight table indices.
+inline void q14Weights8(__m256i k, __m256i w[4]) {
+  const int* t = reinterpret_cast<const int*>(ownpi_CubicWeightsQ14.data());
+  const __m256i e = _mm256_i32gather_epi32(t, k, 4);
+  const __m256i m = _mm256_i32gather_epi32(t, _mm256_sub_epi32(_mm256_set1_epi32(kCubicQ14Last), k), 4);
+  w[0] = _mm256_srai_epi32(_mm256_slli_epi32(e, 16), 16);
+  w[1] = _mm256_srai_epi32(e, 16);
+  w[2] = _mm256_srai_epi32(m, 16);
+  w[3] = _mm256_srai_epi32(_mm256_slli_epi32(m, 16), 16);
+}
+
+inline __m256i q14Index8(__m256 u) {
+  const __m256i k = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_set1_ps(512.0f), u));
+  return simd8::clampI(k, 0, kCubicQ14Last);
+}
+
+int cubicRowC1x8Q14(const char* src, int srcStep, uint8_t* dst, const float* xm, const float* ym, int width,
+                    const Region<float>& region, int xLast, int yLast) {
+  if (!simd8::offsetsFit(srcStep, yLast, xLast, 1)) return 0;
+  const __m256i b8 = _mm256_set1_epi32(0xFF);
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m256 x = _mm256_loadu_ps(xm + i), y = _mm256_loadu_ps(ym + i);
+    const __m256 in = simd8::insideMask(x, y, region);
+    const int bits = _mm256_movemask_ps(in);
+    if (!bits) continue;
+    const Windows8 w = windows8(x, y, xLast, yLast);
+    __m256i a[4], b[4];
+    q14Weights8(q14Index8(_mm256_sub_ps(x, _mm256_cvtepi32_ps(w.sx))), a);
+    q14Weights8(q14Index8(_mm256_sub_ps(y, _mm256_cvtepi32_ps(w.sy))), b);
+    const __m256i off = simd8::windowOffset<uint8_t>(w.sx, w.sy, srcStep);
+    __m256i s = _mm256_setzero_si256();
+    for (int j = 0; j < 4; ++j) {
+      const __m256i d = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(src),
+                                                    _mm256_add_epi32(off, _mm256_set1_epi32(j * srcStep)),
+                                                    _mm256_castps_si256(in), 1);
+      __m256i r = _mm256_mullo_epi32(_mm256_and_si256(d, b8), a[0]);
+      r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 8), b8), a[1]));
+      r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 16), b8), a[2]));
+      r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_srli_epi32(d, 24), a[3]));
+      s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_srai_epi32(r, 8), b[j]));
+    }
+    const __m256i v = simd8::clampI(_mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(1 << 19)), 20), 0, 255);
+    alignas(32) int32_t out[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+    for (int l = 0; l < 8; ++l)
+      if (bits >> l & 1) dst[i + l] = uint8_t(out[l]);
+  }
+  return i;
+}
+
 // ---- row walks ----------------------------------------------------------------------------------
 
 template <class T, class L>
@@ -124,7 +218,14 @@ void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, co
   const Source<T, L> src(pSrc, srcStep);
   const DestRow<T, L> dst(pDst);
   const Region<CoordOf<T>> region(x0, y0, x1, y1);
-  for (int i = 0; i < width; ++i) {
+  int i = 0;
+  if constexpr (std::is_same_v<L, C1> && std::is_same_v<T, uint8_t>)
+    i = cubicRowC1x8Q14(static_cast<const char*>(pSrc), srcStep, static_cast<T*>(pDst), xm, ym, width, region, xLast,
+                        yLast);
+  else if constexpr (std::is_same_v<L, C1> && std::is_same_v<T, uint16_t>)
+    i = cubicRowC1x8<T, false>(static_cast<const char*>(pSrc), srcStep, static_cast<T*>(pDst), xm, ym, width,
+                               region, xLast, yLast);
+  for (; i < width; ++i) {
     const CoordOf<T> x = xm[i], y = ym[i];
     if (!region.contains(x, y)) continue;
     if constexpr (std::is_same_v<T, uint8_t>)
@@ -164,7 +265,11 @@ void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const*
                 const float* ym, int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
   if (width <= 0) return;
   const Region<float> region(x0, y0, x1, y1);
-  for (int i = 0; i < width; ++i) {
+  int i = 0;
+  if (!s.planes && s.stride == 1 && s.count == 1)
+    i = cubicRowC1x8<float, true>(reinterpret_cast<const char*>(s.origin), srcStep, dstPacked, xm, ym, width, region,
+                                  xLast, yLast);
+  for (; i < width; ++i) {
     const float x = xm[i], y = ym[i];
     if (!region.contains(x, y)) continue;
     const Window w = window(x, y, xLast, yLast);

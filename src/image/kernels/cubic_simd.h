@@ -1,0 +1,109 @@
+// Eight points at a time for the one-channel cubic and Catmull-Rom row kernels: the region test,
+// window taps gathered lane by lane (masked lanes read nothing) and per-lane stores. Each lane
+// follows the scalar operation order exactly.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "common/vfloat8.h"
+#include "image/kernels/frame.h"
+
+namespace ownpi::simd8 {
+
+using zvqr::simd::vf8;
+
+// Gathers address the source with int32 byte offsets: usable when every row start fits.
+inline bool offsetsFit(int srcStep, int yLast, int xLast, size_t elem) {
+  return srcStep > 0 && (int64_t(yLast) + 1) * srcStep + (int64_t(xLast) + 4) * int64_t(elem) < (int64_t(1) << 31);
+}
+
+// Lanes whose point lies in the region (NaN fails).
+inline __m256 insideMask(__m256 x, __m256 y, const Region<float>& r) {
+  const __m256 a = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(r.loX), _CMP_GE_OQ),
+                                 _mm256_cmp_ps(x, _mm256_set1_ps(r.hiX), _CMP_LE_OQ));
+  const __m256 b = _mm256_and_ps(_mm256_cmp_ps(y, _mm256_set1_ps(r.loY), _CMP_GE_OQ),
+                                 _mm256_cmp_ps(y, _mm256_set1_ps(r.hiY), _CMP_LE_OQ));
+  return _mm256_and_ps(a, b);
+}
+
+inline __m256i clampI(__m256i v, int lo, int hi) {
+  return _mm256_max_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(hi)), _mm256_set1_epi32(lo));
+}
+
+inline vf8 toFloat(__m256i v) { return _mm256_cvtepi32_ps(v); }
+
+// Four consecutive elements at byte offset `off` from base, for the lanes of `mask`, as floats.
+template <class T>
+inline void gather4(const char* base, __m256i off, __m256 mask, vf8 p[4]) {
+  if constexpr (std::is_same_v<T, float>) {
+    const float* b = reinterpret_cast<const float*>(base);
+    for (int k = 0; k < 4; ++k)
+      p[k] = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), b, _mm256_add_epi32(off, _mm256_set1_epi32(4 * k)),
+                                      mask, 1);
+  } else {
+    const int* b = reinterpret_cast<const int*>(base);
+    const __m256i mi = _mm256_castps_si256(mask), z = _mm256_setzero_si256();
+    if constexpr (std::is_same_v<T, uint16_t>) {
+      const __m256i lo = _mm256_set1_epi32(0xFFFF);
+      const __m256i d0 = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
+      const __m256i d1 = _mm256_mask_i32gather_epi32(z, b, _mm256_add_epi32(off, _mm256_set1_epi32(4)), mi, 1);
+      p[0] = toFloat(_mm256_and_si256(d0, lo));
+      p[1] = toFloat(_mm256_srli_epi32(d0, 16));
+      p[2] = toFloat(_mm256_and_si256(d1, lo));
+      p[3] = toFloat(_mm256_srli_epi32(d1, 16));
+    } else {
+      static_assert(std::is_same_v<T, uint8_t>);
+      const __m256i lo = _mm256_set1_epi32(0xFF);
+      const __m256i d = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
+      p[0] = toFloat(_mm256_and_si256(d, lo));
+      p[1] = toFloat(_mm256_and_si256(_mm256_srli_epi32(d, 8), lo));
+      p[2] = toFloat(_mm256_and_si256(_mm256_srli_epi32(d, 16), lo));
+      p[3] = toFloat(_mm256_srli_epi32(d, 24));
+    }
+  }
+}
+
+// Separable 4 x 4 sum of eight windows starting at byte offsets `off`: row sums first, in the
+// scalar order.
+template <class T>
+inline vf8 windowSum(const char* base, __m256i off, ptrdiff_t srcStep, __m256 mask, const vf8 wx[4],
+                     const vf8 wy[4]) {
+  auto row = [&](int j) {
+    vf8 p[4];
+    gather4<T>(base, _mm256_add_epi32(off, _mm256_set1_epi32(int(j * srcStep))), mask, p);
+    return ((p[0] * wx[0] + p[1] * wx[1]) + p[2] * wx[2]) + p[3] * wx[3];
+  };
+  vf8 v = row(0) * wy[0];
+  for (int j = 1; j < 4; ++j) v = v + row(j) * wy[j];
+  return v;
+}
+
+// Byte offsets of window starts (col, row).
+template <class T>
+inline __m256i windowOffset(__m256i col, __m256i row, int srcStep) {
+  return _mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(srcStep)),
+                          _mm256_mullo_epi32(col, _mm256_set1_epi32(int(sizeof(T)))));
+}
+
+// Default conversion of eight values, written to the lanes set in `bits`.
+template <class T>
+inline void storeLanes(T* dst, vf8 v, int bits) {
+  alignas(32) T out[8];
+  if constexpr (std::is_same_v<T, float>) {
+    _mm256_store_ps(out, v.v);
+  } else {
+    const __m256 c = _mm256_max_ps(_mm256_min_ps(v.v, _mm256_set1_ps(float(PixelTraits<T>::hi))),
+                                   _mm256_set1_ps(float(PixelTraits<T>::lo)));
+    alignas(32) int32_t r[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r), _mm256_cvtps_epi32(c));
+    for (int l = 0; l < 8; ++l) out[l] = T(r[l]);
+  }
+  for (int l = 0; l < 8; ++l)
+    if (bits >> l & 1) dst[l] = out[l];
+}
+
+}  // namespace ownpi::simd8
