@@ -44,9 +44,11 @@ void callKernel(Kind k, const Scene<T>& s, T* dst, const float* x, const float* 
     (k == kCubic ? q4_ownpi_dInterVectorClip_C_16u_C1 : q4_ownpi_dInterVectorClip_CR_16u_C1)(
         s.src.data(), step, dst, x, y, kW, 0, 0, kW - 1, kH - 1, kW - 1, kH - 1);
   } else if (k == kCubic) {
-    q4_ownpi_dInterVectorClip_C_32f_C(s.src.data(), step, dst, x, y, kW, 0, 0, kW - 1, kH - 1, kW - 1, kH - 1, 1, 1);
+    q4_ownpi_dInterVectorClip_C_32f_C(s.src.data(), step, dst, x, y, kW, 0, 0, kW - 1, kH - 1,
+                                      kW - 1, kH - 1, 1, 1);
   } else {
-    q4_ownpi_dInterVectorClip_CR_32f_C1(s.src.data(), step, dst, x, y, kW, 0, 0, kW - 1, kH - 1, kW - 1, kH - 1);
+    q4_ownpi_dInterVectorClip_CR_32f_C1(s.src.data(), step, dst, x, y, kW, 0, 0, kW - 1, kH - 1,
+                                        kW - 1, kH - 1);
   }
 }
 
@@ -73,12 +75,14 @@ void BM_Reference(benchmark::State& state) {
   zref::RefDest<T> d{{dst.data()}, 1};
   zref::CubicKind kind = zref::CubicKind::CatmullRom;
   if (k == kCubic)
-    kind = sizeof(T) == 1 ? zref::CubicKind::LagrangeQ14
-                          : (sizeof(T) == 2 ? zref::CubicKind::Lagrange : zref::CubicKind::LagrangeCoef);
+    kind = sizeof(T) == 1
+               ? zref::CubicKind::LagrangeQ14
+               : (sizeof(T) == 2 ? zref::CubicKind::Lagrange : zref::CubicKind::LagrangeCoef);
   int r = 0;
   for (auto _ : state) {
-    auto log = zref::refCubicRow<T, float>(kind, false, img, d, &scene.xs[size_t(r) * kW], &scene.ys[size_t(r) * kW],
-                                           kW, 0, 0, kW - 1, kH - 1, kW - 1, kH - 1);
+    auto log = zref::refCubicRow<T, float>(kind, false, img, d, &scene.xs[size_t(r) * kW],
+                                           &scene.ys[size_t(r) * kW], kW, 0, 0, kW - 1, kH - 1,
+                                           kW - 1, kH - 1);
     benchmark::DoNotOptimize(log.data());
     r = (r + 1) % kRows;
   }

@@ -17,11 +17,14 @@ double RefImage<T>::at(int c, long col, long row) const {
 }
 
 void refCubicQ14(int k, int out[2]) {
-  // 16384 W0(k / 512) = -(k - 512)(k - 1024)(k - 1536) / 49152, 16384 W1 = k (k - 1024)(k - 1536) / 16384;
-  // round num / den to nearest by comparing twice the remainder with the denominator.
+  // 16384 W0(k / 512) = -(k - 512)(k - 1024)(k - 1536) / 49152, 16384 W1 = k (k - 1024)(k - 1536) /
+  // 16384; round num / den to nearest by comparing twice the remainder with the denominator.
   auto roundFrac = [](long long num, long long den) {
     long long q = num / den, r = num % den;  // truncated
-    if (r < 0) { q -= 1; r += den; }          // floor
+    if (r < 0) {
+      q -= 1;
+      r += den;
+    }  // floor
     if (2 * r > den) q += 1;
     return int(q);
   };
@@ -36,9 +39,13 @@ template <class T>
 constexpr bool isInt = std::is_integral_v<T>;
 
 template <class T>
-double lo() { return double(std::numeric_limits<T>::lowest()); }
+double lo() {
+  return double(std::numeric_limits<T>::lowest());
+}
 template <class T>
-double hi() { return double(std::numeric_limits<T>::max()); }
+double hi() {
+  return double(std::numeric_limits<T>::max());
+}
 
 // Default conversion: nearest even, saturated.
 template <class T>
@@ -102,8 +109,8 @@ C windowSum(const RefImage<T>& s, int c, long sx, long sy, const C wx[4], const 
 // ---- Lagrange ---------------------------------------------------------------------------------
 
 template <class T, class C>
-void lagrangePoint(CubicKind kind, const RefImage<T>& s, const RefDest<T>& d, int i, C x, C y, int xLast,
-                   int yLast, std::vector<RefWrite>& log) {
+void lagrangePoint(CubicKind kind, const RefImage<T>& s, const RefDest<T>& d, int i, C x, C y,
+                   int xLast, int yLast, std::vector<RefWrite>& log) {
   const long sx = clampWindow(long(std::trunc(double(x))), xLast);
   const long sy = clampWindow(long(std::trunc(double(y))), yLast);
   if (kind == CubicKind::LagrangeQ14) {
@@ -210,8 +217,8 @@ int clampTap(long v, int n) {
 }
 
 template <class T, class C>
-void crPoint(const RefImage<T>& s, const RefDest<T>& d, bool planar, int i, C x, C y, int xLast, int yLast,
-             std::vector<RefWrite>& log) {
+void crPoint(const RefImage<T>& s, const RefDest<T>& d, bool planar, int i, C x, C y, int xLast,
+             int yLast, std::vector<RefWrite>& log) {
   const C bx = x + C(1e-7), by = y + C(1e-7);
   const long ix = long(std::trunc(double(bx))), iy = long(std::trunc(double(by)));
   const C fx = x - C(ix), fy = y - C(iy);
@@ -244,18 +251,24 @@ void crPoint(const RefImage<T>& s, const RefDest<T>& d, bool planar, int i, C x,
 // ---- smooth-edge band -------------------------------------------------------------------------
 
 template <class T, class C>
-void bandPoint(const RefImage<T>& s, const RefDest<T>& d, bool planar, int i, C x, C y, int x0, int y0, int x1,
-               int y1, std::vector<RefWrite>& log) {
+void bandPoint(const RefImage<T>& s, const RefDest<T>& d, bool planar, int i, C x, C y, int x0,
+               int y0, int x1, int y1, std::vector<RefWrite>& log) {
   const double xd = double(x), yd = double(y);
   long col, row;
   C ox = 0, oy = 0;
   bool bx = true, by = true;
-  if (xd < x0) col = x0, ox = C(x0) - x;
-  else if (xd > x1) col = x1, ox = x - C(x1);
-  else col = long(std::trunc(xd)), bx = false;
-  if (yd < y0) row = y0, oy = C(y0) - y;
-  else if (yd > y1) row = y1, oy = y - C(y1);
-  else row = long(std::trunc(yd)), by = false;
+  if (xd < x0)
+    col = x0, ox = C(x0) - x;
+  else if (xd > x1)
+    col = x1, ox = x - C(x1);
+  else
+    col = long(std::trunc(xd)), bx = false;
+  if (yd < y0)
+    row = y0, oy = C(y0) - y;
+  else if (yd > y1)
+    row = y1, oy = y - C(y1);
+  else
+    row = long(std::trunc(yd)), by = false;
   C w;
   if (bx && by) {
     const C a = C(1) - ox;
@@ -285,8 +298,8 @@ void bandPoint(const RefImage<T>& s, const RefDest<T>& d, bool planar, int i, C 
 }  // namespace
 
 template <class T, class F>
-T refCRBorder(const RefImage<T>& s, int c, const int cols[4], const int rows[4], F fx, F fy, bool planeOrder,
-              double* exact) {
+T refCRBorder(const RefImage<T>& s, int c, const int cols[4], const int rows[4], F fx, F fy,
+              bool planeOrder, double* exact) {
   double wx[4], wy[4];
   crHelperWeights(fx, wx);
   crHelperWeights(fy, wy);
@@ -303,9 +316,9 @@ T refCRBorder(const RefImage<T>& s, int c, const int cols[4], const int rows[4],
 }
 
 template <class T, class Coord>
-std::vector<RefWrite> refCubicRow(CubicKind kind, bool smooth, const RefImage<T>& s, const RefDest<T>& d,
-                                  const Coord* xm, const Coord* ym, int width, int x0, int y0, int x1, int y1,
-                                  int xLast, int yLast) {
+std::vector<RefWrite> refCubicRow(CubicKind kind, bool smooth, const RefImage<T>& s,
+                                  const RefDest<T>& d, const Coord* xm, const Coord* ym, int width,
+                                  int x0, int y0, int x1, int y1, int xLast, int yLast) {
   std::vector<RefWrite> log;
   const bool planar = s.planar;
   for (int i = 0; i < width; ++i) {
@@ -326,11 +339,13 @@ std::vector<RefWrite> refCubicRow(CubicKind kind, bool smooth, const RefImage<T>
   return log;
 }
 
-#define ZREF_CUBIC_INSTANTIATE(T, C)                                                                   \
-  template struct RefImage<T>;                                                                         \
-  template std::vector<RefWrite> refCubicRow<T, C>(CubicKind, bool, const RefImage<T>&, const RefDest<T>&, \
-                                                   const C*, const C*, int, int, int, int, int, int, int); \
-  template T refCRBorder<T, C>(const RefImage<T>&, int, const int[4], const int[4], C, C, bool, double*);
+#define ZREF_CUBIC_INSTANTIATE(T, C)                                                            \
+  template struct RefImage<T>;                                                                  \
+  template std::vector<RefWrite> refCubicRow<T, C>(CubicKind, bool, const RefImage<T>&,         \
+                                                   const RefDest<T>&, const C*, const C*, int,  \
+                                                   int, int, int, int, int, int);               \
+  template T refCRBorder<T, C>(const RefImage<T>&, int, const int[4], const int[4], C, C, bool, \
+                               double*);
 
 ZREF_CUBIC_INSTANTIATE(uint8_t, float)
 ZREF_CUBIC_INSTANTIATE(uint16_t, float)

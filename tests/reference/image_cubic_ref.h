@@ -9,9 +9,9 @@
 namespace zref {
 
 enum class CubicKind {
-  Lagrange,        // float path, generic weight form (16u, 16s, 64f plain; every smooth kernel)
-  LagrangeCoef,    // float path, coefficient weight form (the 32f plain kernels)
-  LagrangeQ14,     // 8u fixed point
+  Lagrange,      // float path, generic weight form (16u, 16s, 64f plain; every smooth kernel)
+  LagrangeCoef,  // float path, coefficient weight form (the 32f plain kernels)
+  LagrangeQ14,   // 8u fixed point
   CatmullRom,
 };
 
@@ -43,9 +43,9 @@ struct RefWrite {
 
 // Coordinates are float for every type but double (double).
 template <class T, class Coord>
-std::vector<RefWrite> refCubicRow(CubicKind kind, bool smooth, const RefImage<T>& src, const RefDest<T>& dst,
-                                  const Coord* xm, const Coord* ym, int width, int x0, int y0, int x1, int y1,
-                                  int xLast, int yLast);
+std::vector<RefWrite> refCubicRow(CubicKind kind, bool smooth, const RefImage<T>& src,
+                                  const RefDest<T>& dst, const Coord* xm, const Coord* ym,
+                                  int width, int x0, int y0, int x1, int y1, int xLast, int yLast);
 
 // Q14 table entry k computed with exact fractions: {first, second}.
 void refCubicQ14(int k, int out[2]);
@@ -53,7 +53,7 @@ void refCubicQ14(int k, int out[2]);
 // Catmull-Rom border helper of one point, in double over explicit tap columns and rows.
 // planeOrder: rows combined in order (the planar helper) instead of 3, 0, 1, 2.
 template <class T, class F>
-T refCRBorder(const RefImage<T>& src, int c, const int cols[4], const int rows[4], F fx, F fy, bool planeOrder,
-              double* exact = nullptr);
+T refCRBorder(const RefImage<T>& src, int c, const int cols[4], const int rows[4], F fx, F fy,
+              bool planeOrder, double* exact = nullptr);
 
 }  // namespace zref

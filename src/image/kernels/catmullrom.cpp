@@ -6,6 +6,7 @@
 #include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
 #include "image/kernels/kernels.h"
+#include "image/kernels/row_walk.h"
 
 using namespace ownpi;
 
@@ -66,8 +67,8 @@ inline double crRow(const T* p, ptrdiff_t step, const int32_t xo[4], const doubl
 }
 
 template <class T>
-inline void crRows(const T* corner, ptrdiff_t srcStep, ptrdiff_t step, const int32_t xo[4], const int32_t yo[4],
-                   const double wx[4], double r[4]) {
+inline void crRows(const T* corner, ptrdiff_t srcStep, ptrdiff_t step, const int32_t xo[4],
+                   const int32_t yo[4], const double wx[4], double r[4]) {
   const T* p = corner;
   for (int j = 0; j < 4; ++j) {
     if (j > 0) p = byteOffset(p, yo[j] * srcStep);
@@ -76,8 +77,8 @@ inline void crRows(const T* corner, ptrdiff_t srcStep, ptrdiff_t step, const int
 }
 
 template <class T, class F>
-void pixelB(const T* corner, int srcStep, int pixelStride, T* dst, int nChannels, F fx, F fy, const int32_t xo[4],
-            const int32_t yo[4]) {
+void pixelB(const T* corner, int srcStep, int pixelStride, T* dst, int nChannels, F fx, F fy,
+            const int32_t xo[4], const int32_t yo[4]) {
   double wx[4], wy[4];
   crWeightsDouble(fx, wx);
   crWeightsDouble(fy, wy);
@@ -89,8 +90,8 @@ void pixelB(const T* corner, int srcStep, int pixelStride, T* dst, int nChannels
 }
 
 template <class T, class F>
-void planeB(const T* const planes[], int srcStep, int cornerOffset, T* const dst[], int dstIndex, int nPlanes, F fx,
-            F fy, const int32_t xo[4], const int32_t yo[4]) {
+void planeB(const T* const planes[], int srcStep, int cornerOffset, T* const dst[], int dstIndex,
+            int nPlanes, F fx, F fy, const int32_t xo[4], const int32_t yo[4]) {
   double wx[4], wy[4];
   crWeightsDouble(fx, wx);
   crWeightsDouble(fy, wy);
@@ -103,22 +104,23 @@ void planeB(const T* const planes[], int srcStep, int cornerOffset, T* const dst
 
 }  // namespace
 
-#define ZVQR_CR_HELPER_DEFINE(ts, T, F)                                                                    \
-  void q4_ownpi_dInterPoint_CR_PixelB_##ts(const T* pCorner, int srcStep, int pixelStride, T* pDstPixel,   \
-                                           int nChannels, F fx, F fy, const int32_t xOff[4],               \
-                                           const int32_t yOff[4]) {                                        \
-    pixelB(pCorner, srcStep, pixelStride, pDstPixel, nChannels, fx, fy, xOff, yOff);                       \
-  }                                                                                                        \
-  void q4_ownpi_dInterPoint_CR_PlaneB_##ts(const T* const pSrcPlanes[], int srcStep, int cornerOffset,     \
-                                           T* const pDstPlanes[], int dstIndex, int nPlanes, F fx, F fy,  \
-                                           const int32_t xOff[4], const int32_t yOff[4]) {                 \
-    planeB(pSrcPlanes, srcStep, cornerOffset, pDstPlanes, dstIndex, nPlanes, fx, fy, xOff, yOff);          \
+#define OWNPI_DEFINE_CR_HELPERS(ts, T, F)                                                           \
+  void q4_ownpi_dInterPoint_CR_PixelB_##ts(const T* pCorner, int srcStep, int pixelStride,        \
+                                           T* pDstPixel, int nChannels, F fx, F fy,               \
+                                           const int32_t xOff[4], const int32_t yOff[4]) {        \
+    pixelB(pCorner, srcStep, pixelStride, pDstPixel, nChannels, fx, fy, xOff, yOff);              \
+  }                                                                                               \
+  void q4_ownpi_dInterPoint_CR_PlaneB_##ts(                                                       \
+      const T* const pSrcPlanes[], int srcStep, int cornerOffset, T* const pDstPlanes[],          \
+      int dstIndex, int nPlanes, F fx, F fy, const int32_t xOff[4], const int32_t yOff[4]) {      \
+    planeB(pSrcPlanes, srcStep, cornerOffset, pDstPlanes, dstIndex, nPlanes, fx, fy, xOff, yOff); \
   }
 
-ZVQR_IMG_CR_HELPER_TYPES(ZVQR_CR_HELPER_DEFINE)
+OWNPI_CR_HELPER_TYPES(OWNPI_DEFINE_CR_HELPERS)
 
 // ---- row kernels --------------------------------------------------------------------------------
 
+namespace ownpi {
 namespace {
 
 // Interior weight forms, in the coordinate precision.
@@ -140,8 +142,8 @@ inline int crBase(C v) {
 // Border path: taps from the kernel's own base (so taps and fraction agree), clamped like
 // q4_setIndexCR, rewritten into offset form for the helper.
 template <class T, class L>
-void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, int ix, int iy, CoordOf<T> fx,
-              CoordOf<T> fy, int xLast, int yLast) {
+void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, int ix, int iy,
+              CoordOf<T> fx, CoordOf<T> fy, int xLast, int yLast) {
   int32_t xs[4], ys[4];
   clampTaps(ix, xLast + 1, xs);
   clampTaps(iy, yLast + 1, ys);
@@ -163,114 +165,95 @@ void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, in
   }
 }
 
-template <class T, class L>
-inline void crPoint(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x, CoordOf<T> y,
-                    int xLast, int yLast) {
-  using C = CoordOf<T>;
-  const int ix = crBase(x), iy = crBase(y);
-  const C fx = x - C(ix), fy = y - C(iy);
-  if (!(ix >= 1 && iy >= 1 && ix < xLast - 1 && iy < yLast - 1)) {
-    crBorder<T, L>(src, dst, i, ix, iy, fx, fy, xLast, yLast);
-    return;
-  }
-  C wx[4], wy[4];
-  crWeights(fx, wx);
-  crWeights(fy, wy);
-  for (int k = 0; k < L::channels; ++k) {
-    const T* p = src.row(iy - 1, k) + ptrdiff_t(ix - 1) * L::stride;
-    C v = 0;
-    for (int j = 0; j < 4; ++j) {
-      const T* q = byteOffset(p, j * src.step);
-      const C rj = ((C(q[0]) * wx[0] + C(q[L::stride]) * wx[1]) + C(q[2 * L::stride]) * wx[2]) +
-                   C(q[3 * L::stride]) * wx[3];
-      v = j == 0 ? rj * wy[0] : v + rj * wy[j];
+struct CatmullRomKind {
+  template <class T, class L>
+  static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x,
+                    CoordOf<T> y, int xLast, int yLast) {
+    using C = CoordOf<T>;
+    const int ix = crBase(x), iy = crBase(y);
+    const C fx = x - C(ix), fy = y - C(iy);
+    if (!(ix >= 1 && iy >= 1 && ix < xLast - 1 && iy < yLast - 1)) {
+      crBorder<T, L>(src, dst, i, ix, iy, fx, fy, xLast, yLast);
+      return;
     }
-    dst.at(i, k) = convert<T>(v);
+    C wx[4], wy[4];
+    crWeights(fx, wx);
+    crWeights(fy, wy);
+    for (int k = 0; k < L::channels; ++k) {
+      const T* p = src.row(iy - 1, k) + ptrdiff_t(ix - 1) * L::stride;
+      C v = 0;
+      for (int j = 0; j < 4; ++j) {
+        const T* q = byteOffset(p, j * src.step);
+        const C rj = ((C(q[0]) * wx[0] + C(q[L::stride]) * wx[1]) + C(q[2 * L::stride]) * wx[2]) +
+                     C(q[3 * L::stride]) * wx[3];
+        v = j == 0 ? rj * wy[0] : v + rj * wy[j];
+      }
+      dst.at(i, k) = convert<T>(v);
+    }
   }
-}
+};
 
 // One-channel rows eight points at a time: interior lanes in vectors, border lanes through the
 // scalar point. Returns the index from which the scalar walk goes on.
 template <class T>
-int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm, const float* ym, int width,
-              const Region<float>& region, int xLast, int yLast) {
+int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm, const float* ym,
+              int width, const Region<float>& region, int xLast, int yLast) {
   using simd8::vf8;
   const int srcStep = int(src.step);
   if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
   const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
   const __m256i hx = _mm256_set1_epi32(xLast - 1), hy = _mm256_set1_epi32(yLast - 1);
-  int i = 0;
-  for (; i + 8 <= width; i += 8) {
-    const __m256 x = _mm256_loadu_ps(xm + i), y = _mm256_loadu_ps(ym + i);
-    const __m256 in = simd8::insideMask(x, y, region);
-    const int bits = _mm256_movemask_ps(in);
-    if (!bits) continue;
-    const __m256 bias = _mm256_set1_ps(1e-7f);
-    const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)), iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
-    const __m256i interior = _mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpgt_epi32(ix, zero), _mm256_cmpgt_epi32(iy, zero)),
-        _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
-    const __m256 mask = _mm256_and_ps(in, _mm256_castsi256_ps(interior));
-    const int ibits = _mm256_movemask_ps(mask);
-    for (int l = 0; l < 8; ++l)
-      if ((bits & ~ibits) >> l & 1) crPoint<T, C1>(src, dst, i + l, xm[i + l], ym[i + l], xLast, yLast);
-    if (!ibits) continue;
-    vf8 wx[4], wy[4];
-    crWeights(vf8(x) - simd8::toFloat(ix), wx);
-    crWeights(vf8(y) - simd8::toFloat(iy), wy);
-    const __m256i off = simd8::windowOffset<T>(_mm256_sub_epi32(ix, one), _mm256_sub_epi32(iy, one), srcStep);
-    const char* base = reinterpret_cast<const char*>(src.row(0, 0));
-    simd8::storeLanes(&dst.at(i, 0), simd8::windowSum<T>(base, off, srcStep, mask, wx, wy), ibits);
-  }
-  return i;
+  const __m256 bias = _mm256_set1_ps(1e-7f);
+  const char* base = reinterpret_cast<const char*>(src.row(0, 0));
+  return simd8::forBlocks8(
+      xm, ym, width, region, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
+        const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)),
+                      iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
+        const __m256i interior = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(ix, zero), _mm256_cmpgt_epi32(iy, zero)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
+        const __m256 mask = _mm256_and_ps(in, _mm256_castsi256_ps(interior));
+        const int ibits = _mm256_movemask_ps(mask);
+        for (int l = 0; l < 8; ++l)
+          if ((bits & ~ibits) >> l & 1)
+            CatmullRomKind::point<T, C1>(src, dst, i + l, xm[i + l], ym[i + l], xLast, yLast);
+        if (!ibits) return;
+        vf8 wx[4], wy[4];
+        crWeights(vf8(x) - simd8::toFloat(ix), wx);
+        crWeights(vf8(y) - simd8::toFloat(iy), wy);
+        const __m256i off =
+            simd8::windowOffset<T>(_mm256_sub_epi32(ix, one), _mm256_sub_epi32(iy, one), srcStep);
+        simd8::storeLanes(&dst.at(i, 0), simd8::windowSum<T>(base, off, srcStep, mask, wx, wy),
+                          ibits);
+      });
 }
 
 template <class T, class L>
-void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym, int width,
-             int x0, int y0, int x1, int y1, int xLast, int yLast) {
+void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym,
+             int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
   if (width <= 0) return;
   const Source<T, L> src(pSrc, srcStep);
   const DestRow<T, L> dst(pDst);
   const Region<CoordOf<T>> region(x0, y0, x1, y1);
   int i = 0;
-  if constexpr (std::is_same_v<L, C1> && (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
-                                          std::is_same_v<T, float>))
+  if constexpr (std::is_same_v<L, C1> && (std::is_same_v<T, uint8_t> ||
+                                          std::is_same_v<T, uint16_t> || std::is_same_v<T, float>))
     i = crRowC1x8<T>(src, dst, xm, ym, width, region, xLast, yLast);
-  for (; i < width; ++i) {
-    const CoordOf<T> x = xm[i], y = ym[i];
-    if (region.contains(x, y)) crPoint<T, L>(src, dst, i, x, y, xLast, yLast);
-  }
+  walkClip(xm, ym, i, width, region, [&](int k, CoordOf<T> x, CoordOf<T> y) {
+    CatmullRomKind::point<T, L>(src, dst, k, x, y, xLast, yLast);
+  });
 }
 
 template <class T, class L>
-void rowSmooth(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym, int width,
-               int x0, int y0, int x1, int y1, int xLast, int yLast) {
-  if (width <= 0) return;
-  const Source<T, L> src(pSrc, srcStep);
-  const DestRow<T, L> dst(pDst);
-  const Band<CoordOf<T>> band(x0, y0, x1, y1);
-  for (int i = 0; i < width; ++i) {
-    const CoordOf<T> x = xm[i], y = ym[i];
-    if (!band.outer.contains(x, y)) continue;
-    if (band.inner.contains(x, y))
-      crPoint<T, L>(src, dst, i, x, y, xLast, yLast);
-    else
-      blendPixel(src, dst, i, band.locate(x, y));
-  }
-}
+constexpr auto rowSmooth = &rowSmoothOf<CatmullRomKind, T, L>;
 
 }  // namespace
+}  // namespace ownpi
 
-#define OWNPI_ROW_ARGS pSrc, srcStep, pDst, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast
-#define OWNPI_DEFINE_ROW_CR(stem, kind, type, layout, walk)                                    \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                           \
-      const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,              \
-      const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast,   \
-      int yLast) {                                                                             \
-    walk<Elem_##type, layout>(OWNPI_ROW_ARGS);                                                 \
-  }
-#define OWNPI_DEFINE_CLIP_CR(stem, kind, type, layout) OWNPI_DEFINE_ROW_CR(stem, kind, type, layout, rowClip)
-#define OWNPI_DEFINE_SMOOTH_CR(stem, kind, type, layout) OWNPI_DEFINE_ROW_CR(stem, kind, type, layout, rowSmooth)
+#define OWNPI_DEFINE_CLIP_CR(stem, kind, type, layout) \
+  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowClip)
+#define OWNPI_DEFINE_SMOOTH_CR(stem, kind, type, layout) \
+  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowSmooth)
 
 OWNPI_KERNELS_CR(OWNPI_DEFINE_CLIP_CR)
 OWNPI_KERNELS_S_CR(OWNPI_DEFINE_SMOOTH_CR)

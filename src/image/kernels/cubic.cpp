@@ -6,6 +6,7 @@
 #include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
 #include "image/kernels/kernels.h"
+#include "image/kernels/row_walk.h"
 
 namespace ownpi {
 namespace {
@@ -31,7 +32,8 @@ inline void lagrangeCoef(C d, C w[4]) {
                                     {-0.5f, 0.5f, 1.0f, 0.0f},
                                     {1.0f / 6, 0.0f, -1.0f / 6, 0.0f}};
   const C d2 = d * d, d3 = d2 * d;
-  for (int k = 0; k < 4; ++k) w[k] = (C(c[k][0]) * d3 + C(c[k][1]) * d2) + (C(c[k][2]) * d + C(c[k][3]));
+  for (int k = 0; k < 4; ++k)
+    w[k] = (C(c[k][0]) * d3 + C(c[k][1]) * d2) + (C(c[k][2]) * d + C(c[k][3]));
 }
 
 // Window start: trunc(v) - 1 kept inside 0 .. last - 3.
@@ -43,11 +45,13 @@ inline int windowStart(int iv, int last) {
 
 // Separable 4 x 4 sum of one channel: row sums first, then weighted by the row weights.
 template <class C, class T>
-inline C cubicSum(const T* corner, ptrdiff_t srcStep, ptrdiff_t step, const C wx[4], const C wy[4]) {
+inline C cubicSum(const T* corner, ptrdiff_t srcStep, ptrdiff_t step, const C wx[4],
+                  const C wy[4]) {
   C r = 0;
   for (int j = 0; j < 4; ++j) {
     const T* p = byteOffset(corner, j * srcStep);
-    const C rj = ((C(p[0]) * wx[0] + C(p[step]) * wx[1]) + C(p[2 * step]) * wx[2]) + C(p[3 * step]) * wx[3];
+    const C rj =
+        ((C(p[0]) * wx[0] + C(p[step]) * wx[1]) + C(p[2 * step]) * wx[2]) + C(p[3 * step]) * wx[3];
     r = j == 0 ? rj * wy[0] : r + rj * wy[j];
   }
   return r;
@@ -70,7 +74,8 @@ inline void q14Weights(int k, int w[4]) {
   w[3] = ownpi_CubicWeightsQ14[kCubicQ14Last - k].first;
 }
 
-inline uint8_t q14Sum(const uint8_t* corner, ptrdiff_t srcStep, ptrdiff_t step, const int a[4], const int b[4]) {
+inline uint8_t q14Sum(const uint8_t* corner, ptrdiff_t srcStep, ptrdiff_t step, const int a[4],
+                      const int b[4]) {
   int32_t s = 0;
   for (int j = 0; j < 4; ++j) {
     const uint8_t* p = byteOffset(corner, j * srcStep);
@@ -93,32 +98,37 @@ inline Window window(C x, C y, int xLast, int yLast) {
 }
 
 // Float path (generic evaluation form) for every type and layout.
-template <class T, class L>
-inline void cubicPoint(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x, CoordOf<T> y,
-                       int xLast, int yLast) {
-  using C = CoordOf<T>;
-  const Window w = window(x, y, xLast, yLast);
-  C wx[4], wy[4];
-  lagrangeGeneric<C>((x - C(w.sx)) - C(1), wx);
-  lagrangeGeneric<C>((y - C(w.sy)) - C(1), wy);
-  for (int k = 0; k < L::channels; ++k)
-    dst.at(i, k) = convert<T>(cubicSum<C>(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, wx, wy));
-}
+struct CubicKind {
+  template <class T, class L>
+  static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x,
+                    CoordOf<T> y, int xLast, int yLast) {
+    using C = CoordOf<T>;
+    const Window w = window(x, y, xLast, yLast);
+    C wx[4], wy[4];
+    lagrangeGeneric<C>((x - C(w.sx)) - C(1), wx);
+    lagrangeGeneric<C>((y - C(w.sy)) - C(1), wy);
+    for (int k = 0; k < L::channels; ++k)
+      dst.at(i, k) = convert<T>(
+          cubicSum<C>(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, wx, wy));
+  }
+};
 
 // Fixed-point path of the plain 8u kernels.
 template <class L>
-inline void cubicPointQ14(const Source<uint8_t, L>& src, const DestRow<uint8_t, L>& dst, ptrdiff_t i, float x,
-                          float y, int xLast, int yLast) {
+inline void cubicPointQ14(const Source<uint8_t, L>& src, const DestRow<uint8_t, L>& dst,
+                          ptrdiff_t i, float x, float y, int xLast, int yLast) {
   const Window w = window(x, y, xLast, yLast);
   int a[4], b[4];
   q14Weights(q14Index(x - float(w.sx)), a);
   q14Weights(q14Index(y - float(w.sy)), b);
   for (int k = 0; k < L::channels; ++k)
-    dst.at(i, k) = q14Sum(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, a, b);
+    dst.at(i, k) =
+        q14Sum(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, a, b);
 }
 
-// ---- one-channel rows, eight points at a time ----------------------------------------------------
-// Each returns the index from which the scalar walk goes on.
+// ---- one-channel rows, eight points at a time
+// ---------------------------------------------------- Each returns the index from which the scalar
+// walk goes on.
 
 // Window starts and the positions d (float path) of eight points.
 struct Windows8 {
@@ -136,33 +146,30 @@ int cubicRowC1x8(const char* src, int srcStep, T* dst, const float* xm, const fl
                  const Region<float>& region, int xLast, int yLast) {
   using simd8::vf8;
   if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
-  int i = 0;
-  for (; i + 8 <= width; i += 8) {
-    const __m256 x = _mm256_loadu_ps(xm + i), y = _mm256_loadu_ps(ym + i);
-    const __m256 in = simd8::insideMask(x, y, region);
-    const int bits = _mm256_movemask_ps(in);
-    if (!bits) continue;
-    const Windows8 w = windows8(x, y, xLast, yLast);
-    const vf8 dx = (vf8(x) - simd8::toFloat(w.sx)) - vf8(1.0f), dy = (vf8(y) - simd8::toFloat(w.sy)) - vf8(1.0f);
-    vf8 wx[4], wy[4];
-    if constexpr (Coef) {
-      lagrangeCoef(dx, wx);
-      lagrangeCoef(dy, wy);
-    } else {
-      lagrangeGeneric(dx, wx);
-      lagrangeGeneric(dy, wy);
-    }
-    const __m256i off = simd8::windowOffset<T>(w.sx, w.sy, srcStep);
-    simd8::storeLanes(dst + i, simd8::windowSum<T>(src, off, srcStep, in, wx, wy), bits);
-  }
-  return i;
+  return simd8::forBlocks8(
+      xm, ym, width, region, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
+        const Windows8 w = windows8(x, y, xLast, yLast);
+        const vf8 dx = (vf8(x) - simd8::toFloat(w.sx)) - vf8(1.0f),
+                  dy = (vf8(y) - simd8::toFloat(w.sy)) - vf8(1.0f);
+        vf8 wx[4], wy[4];
+        if constexpr (Coef) {
+          lagrangeCoef(dx, wx);
+          lagrangeCoef(dy, wy);
+        } else {
+          lagrangeGeneric(dx, wx);
+          lagrangeGeneric(dy, wy);
+        }
+        const __m256i off = simd8::windowOffset<T>(w.sx, w.sy, srcStep);
+        simd8::storeLanes(dst + i, simd8::windowSum<T>(src, off, srcStep, in, wx, wy), bits);
+      });
 }
 
 // Q14 weights of eight table indices.
 inline void q14Weights8(__m256i k, __m256i w[4]) {
   const int* t = reinterpret_cast<const int*>(ownpi_CubicWeightsQ14.data());
   const __m256i e = _mm256_i32gather_epi32(t, k, 4);
-  const __m256i m = _mm256_i32gather_epi32(t, _mm256_sub_epi32(_mm256_set1_epi32(kCubicQ14Last), k), 4);
+  const __m256i m =
+      _mm256_i32gather_epi32(t, _mm256_sub_epi32(_mm256_set1_epi32(kCubicQ14Last), k), 4);
   w[0] = _mm256_srai_epi32(_mm256_slli_epi32(e, 16), 16);
   w[1] = _mm256_srai_epi32(e, 16);
   w[2] = _mm256_srai_epi32(m, 16);
@@ -174,83 +181,65 @@ inline __m256i q14Index8(__m256 u) {
   return simd8::clampI(k, 0, kCubicQ14Last);
 }
 
-int cubicRowC1x8Q14(const char* src, int srcStep, uint8_t* dst, const float* xm, const float* ym, int width,
-                    const Region<float>& region, int xLast, int yLast) {
+int cubicRowC1x8Q14(const char* src, int srcStep, uint8_t* dst, const float* xm, const float* ym,
+                    int width, const Region<float>& region, int xLast, int yLast) {
   if (!simd8::offsetsFit(srcStep, yLast, xLast, 1)) return 0;
   const __m256i b8 = _mm256_set1_epi32(0xFF);
-  int i = 0;
-  for (; i + 8 <= width; i += 8) {
-    const __m256 x = _mm256_loadu_ps(xm + i), y = _mm256_loadu_ps(ym + i);
-    const __m256 in = simd8::insideMask(x, y, region);
-    const int bits = _mm256_movemask_ps(in);
-    if (!bits) continue;
-    const Windows8 w = windows8(x, y, xLast, yLast);
-    __m256i a[4], b[4];
-    q14Weights8(q14Index8(_mm256_sub_ps(x, _mm256_cvtepi32_ps(w.sx))), a);
-    q14Weights8(q14Index8(_mm256_sub_ps(y, _mm256_cvtepi32_ps(w.sy))), b);
-    const __m256i off = simd8::windowOffset<uint8_t>(w.sx, w.sy, srcStep);
-    __m256i s = _mm256_setzero_si256();
-    for (int j = 0; j < 4; ++j) {
-      const __m256i d = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(src),
-                                                    _mm256_add_epi32(off, _mm256_set1_epi32(j * srcStep)),
-                                                    _mm256_castps_si256(in), 1);
-      __m256i r = _mm256_mullo_epi32(_mm256_and_si256(d, b8), a[0]);
-      r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 8), b8), a[1]));
-      r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 16), b8), a[2]));
-      r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_srli_epi32(d, 24), a[3]));
-      s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_srai_epi32(r, 8), b[j]));
-    }
-    const __m256i v = simd8::clampI(_mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(1 << 19)), 20), 0, 255);
-    alignas(32) int32_t out[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
-    for (int l = 0; l < 8; ++l)
-      if (bits >> l & 1) dst[i + l] = uint8_t(out[l]);
-  }
-  return i;
+  return simd8::forBlocks8(
+      xm, ym, width, region, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
+        const Windows8 w = windows8(x, y, xLast, yLast);
+        __m256i a[4], b[4];
+        q14Weights8(q14Index8(_mm256_sub_ps(x, _mm256_cvtepi32_ps(w.sx))), a);
+        q14Weights8(q14Index8(_mm256_sub_ps(y, _mm256_cvtepi32_ps(w.sy))), b);
+        const __m256i off = simd8::windowOffset<uint8_t>(w.sx, w.sy, srcStep);
+        __m256i s = _mm256_setzero_si256();
+        for (int j = 0; j < 4; ++j) {
+          const __m256i d = _mm256_mask_i32gather_epi32(
+              _mm256_setzero_si256(), reinterpret_cast<const int*>(src),
+              _mm256_add_epi32(off, _mm256_set1_epi32(j * srcStep)), _mm256_castps_si256(in), 1);
+          __m256i r = _mm256_mullo_epi32(_mm256_and_si256(d, b8), a[0]);
+          r = _mm256_add_epi32(
+              r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 8), b8), a[1]));
+          r = _mm256_add_epi32(
+              r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 16), b8), a[2]));
+          r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_srli_epi32(d, 24), a[3]));
+          s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_srai_epi32(r, 8), b[j]));
+        }
+        const __m256i v = simd8::clampI(
+            _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(1 << 19)), 20), 0, 255);
+        alignas(32) int32_t out[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
+        for (int l = 0; l < 8; ++l)
+          if (bits >> l & 1) dst[i + l] = uint8_t(out[l]);
+      });
 }
 
 // ---- row walks ----------------------------------------------------------------------------------
 
 template <class T, class L>
-void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym, int width,
-             int x0, int y0, int x1, int y1, int xLast, int yLast) {
+void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym,
+             int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
   if (width <= 0) return;
   const Source<T, L> src(pSrc, srcStep);
   const DestRow<T, L> dst(pDst);
   const Region<CoordOf<T>> region(x0, y0, x1, y1);
+  const char* base = static_cast<const char*>(pSrc);
   int i = 0;
   if constexpr (std::is_same_v<L, C1> && std::is_same_v<T, uint8_t>)
-    i = cubicRowC1x8Q14(static_cast<const char*>(pSrc), srcStep, static_cast<T*>(pDst), xm, ym, width, region, xLast,
-                        yLast);
+    i = cubicRowC1x8Q14(base, srcStep, static_cast<T*>(pDst), xm, ym, width, region, xLast, yLast);
   else if constexpr (std::is_same_v<L, C1> && std::is_same_v<T, uint16_t>)
-    i = cubicRowC1x8<T, false>(static_cast<const char*>(pSrc), srcStep, static_cast<T*>(pDst), xm, ym, width,
-                               region, xLast, yLast);
-  for (; i < width; ++i) {
-    const CoordOf<T> x = xm[i], y = ym[i];
-    if (!region.contains(x, y)) continue;
+    i = cubicRowC1x8<T, false>(base, srcStep, static_cast<T*>(pDst), xm, ym, width, region, xLast,
+                               yLast);
+  walkClip(xm, ym, i, width, region, [&](int k, CoordOf<T> x, CoordOf<T> y) {
     if constexpr (std::is_same_v<T, uint8_t>)
-      cubicPointQ14<L>(src, dst, i, x, y, xLast, yLast);
+      cubicPointQ14<L>(src, dst, k, x, y, xLast, yLast);
     else
-      cubicPoint<T, L>(src, dst, i, x, y, xLast, yLast);
-  }
+      CubicKind::point<T, L>(src, dst, k, x, y, xLast, yLast);
+  });
 }
 
 template <class T, class L>
-void rowSmooth(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym, int width,
-               int x0, int y0, int x1, int y1, int xLast, int yLast) {
-  if (width <= 0) return;
-  const Source<T, L> src(pSrc, srcStep);
-  const DestRow<T, L> dst(pDst);
-  const Band<CoordOf<T>> band(x0, y0, x1, y1);
-  for (int i = 0; i < width; ++i) {
-    const CoordOf<T> x = xm[i], y = ym[i];
-    if (!band.outer.contains(x, y)) continue;
-    if (band.inner.contains(x, y))
-      cubicPoint<T, L>(src, dst, i, x, y, xLast, yLast);
-    else
-      blendPixel(src, dst, i, band.locate(x, y));
-  }
-}
+constexpr auto rowSmooth = &rowSmoothOf<CubicKind, T, L>;
 
 // The two 32f kernels: channel (or plane) k of a pixel at element k of plane(k), pixels `stride`
 // elements apart; the destination advances by the stride for every point.
@@ -261,30 +250,30 @@ struct Layout32f {
   const float* plane(int k) const { return planes ? planes[k] : origin + k; }
 };
 
-void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const* dstPlanes, const float* xm,
-                const float* ym, int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
+void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const* dstPlanes,
+                const float* xm, const float* ym, int width, int x0, int y0, int x1, int y1,
+                int xLast, int yLast) {
   if (width <= 0) return;
   const Region<float> region(x0, y0, x1, y1);
-  int i = 0;
+  int start = 0;
   if (!s.planes && s.stride == 1 && s.count == 1)
-    i = cubicRowC1x8<float, true>(reinterpret_cast<const char*>(s.origin), srcStep, dstPacked, xm, ym, width, region,
-                                  xLast, yLast);
-  for (; i < width; ++i) {
-    const float x = xm[i], y = ym[i];
-    if (!region.contains(x, y)) continue;
+    start = cubicRowC1x8<float, true>(reinterpret_cast<const char*>(s.origin), srcStep, dstPacked,
+                                      xm, ym, width, region, xLast, yLast);
+  walkClip(xm, ym, start, width, region, [&](int i, float x, float y) {
     const Window w = window(x, y, xLast, yLast);
     float wx[4], wy[4];
     lagrangeCoef((x - float(w.sx)) - 1.0f, wx);
     lagrangeCoef((y - float(w.sy)) - 1.0f, wy);
     for (int k = 0; k < s.count; ++k) {
-      const float* corner = byteOffset(s.plane(k), ptrdiff_t(w.sy) * srcStep) + ptrdiff_t(w.sx) * s.stride;
+      const float* corner =
+          byteOffset(s.plane(k), ptrdiff_t(w.sy) * srcStep) + ptrdiff_t(w.sx) * s.stride;
       const float v = cubicSum<float>(corner, srcStep, s.stride, wx, wy);
       if (dstPlanes)
         dstPlanes[k][i] = v;
       else
         dstPacked[ptrdiff_t(i) * s.stride + k] = v;
     }
-  }
+  });
 }
 
 }  // namespace
@@ -292,49 +281,47 @@ void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const*
 
 // ---- named kernels ------------------------------------------------------------------------------
 
-#define OWNPI_ROW_ARGS pSrc, srcStep, pDst, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast
-#define OWNPI_DEFINE_ROW_C(stem, kind, type, layout, walk)                                     \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                           \
-      const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,              \
-      const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast,   \
-      int yLast) {                                                                             \
-    ownpi::walk<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);                            \
-  }
-#define OWNPI_DEFINE_CLIP_C(stem, kind, type, layout) OWNPI_DEFINE_ROW_C(stem, kind, type, layout, rowClip)
-#define OWNPI_DEFINE_SMOOTH_C(stem, kind, type, layout) OWNPI_DEFINE_ROW_C(stem, kind, type, layout, rowSmooth)
+#define OWNPI_DEFINE_CLIP_C(stem, kind, type, layout) \
+  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowClip)
+#define OWNPI_DEFINE_SMOOTH_C(stem, kind, type, layout) \
+  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowSmooth)
 
 OWNPI_KERNELS_C(OWNPI_DEFINE_CLIP_C)
 OWNPI_KERNELS_S_C(OWNPI_DEFINE_SMOOTH_C)
 
-void q4_ownpi_dInterVectorClip_C_32f_C(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
-                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
-                                       int xLast, int yLast, int pixelStride, int nChannels) {
+void q4_ownpi_dInterVectorClip_C_32f_C(const void* pSrc, int srcStep, void* pDst,
+                                       const float* pxRow, const float* pyRow, int width, int x0,
+                                       int y0, int x1, int y1, int xLast, int yLast,
+                                       int pixelStride, int nChannels) {
   const ownpi::Layout32f s{nullptr, static_cast<const float*>(pSrc), pixelStride, nChannels};
-  ownpi::rowClip32f(s, srcStep, static_cast<float*>(pDst), nullptr, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast);
+  ownpi::rowClip32f(s, srcStep, static_cast<float*>(pDst), nullptr, pxRow, pyRow, width, x0, y0, x1,
+                    y1, xLast, yLast);
 }
 
-void q4_ownpi_dInterVectorClip_C_32f_P(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
-                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
-                                       int xLast, int yLast, int nPlanes) {
+void q4_ownpi_dInterVectorClip_C_32f_P(const void* pSrc, int srcStep, void* pDst,
+                                       const float* pxRow, const float* pyRow, int width, int x0,
+                                       int y0, int x1, int y1, int xLast, int yLast, int nPlanes) {
   const ownpi::Layout32f s{static_cast<const float* const*>(pSrc), nullptr, 1, nPlanes};
-  ownpi::rowClip32f(s, srcStep, nullptr, static_cast<float* const*>(pDst), pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast);
+  ownpi::rowClip32f(s, srcStep, nullptr, static_cast<float* const*>(pDst), pxRow, pyRow, width, x0,
+                    y0, x1, y1, xLast, yLast);
 }
 
 // ---- one-point functions ------------------------------------------------------------------------
 
 using namespace ownpi;
 
-void q4_ownpi_idInterPoint_C_Pixel_8u(const uint8_t* pCorner, int srcStep, int pixelStride, uint8_t* pDstPixel,
-                                      int nChannels, double ux, double uy) {
+void q4_ownpi_idInterPoint_C_Pixel_8u(const uint8_t* pCorner, int srcStep, int pixelStride,
+                                      uint8_t* pDstPixel, int nChannels, double ux, double uy) {
   int a[4], b[4];
   q14Weights(q14Index(ux), a);
   q14Weights(q14Index(uy), b);
-  for (int c = 0; c < nChannels; ++c) pDstPixel[c] = q14Sum(pCorner + c, srcStep, pixelStride, a, b);
+  for (int c = 0; c < nChannels; ++c)
+    pDstPixel[c] = q14Sum(pCorner + c, srcStep, pixelStride, a, b);
 }
 
 void q4_ownpi_idInterPoint_C_Plane_8u(const uint8_t* const pSrcPlanes[], int srcStep, int srcOffset,
-                                      uint8_t* const pDstPlanes[], int dstOffset, int nPlanes, double ux,
-                                      double uy) {
+                                      uint8_t* const pDstPlanes[], int dstOffset, int nPlanes,
+                                      double ux, double uy) {
   int a[4], b[4];
   q14Weights(q14Index(ux), a);
   q14Weights(q14Index(uy), b);
@@ -342,20 +329,23 @@ void q4_ownpi_idInterPoint_C_Plane_8u(const uint8_t* const pSrcPlanes[], int src
     pDstPlanes[p][dstOffset] = q14Sum(pSrcPlanes[p] + srcOffset, srcStep, 1, a, b);
 }
 
-void q4_ownpi_dInterPoint_C_Pixel_32f(const float* pCorner, int srcStep, int pixelStride, float* pDstPixel,
-                                      int nChannels, float dx, float dy) {
+void q4_ownpi_dInterPoint_C_Pixel_32f(const float* pCorner, int srcStep, int pixelStride,
+                                      float* pDstPixel, int nChannels, float dx, float dy) {
   float wx[4], wy[4];
   lagrangeCoef(dx, wx);
   lagrangeCoef(dy, wy);
-  for (int c = 0; c < nChannels; ++c) pDstPixel[c] = cubicSum<float>(pCorner + c, srcStep, pixelStride, wx, wy);
+  for (int c = 0; c < nChannels; ++c)
+    pDstPixel[c] = cubicSum<float>(pCorner + c, srcStep, pixelStride, wx, wy);
 }
 
 void q4_ownpi_dInterPoint_C_Plane_32f(const float* const pSrcPlanes[], int srcStep, int srcOffset,
-                                      float* const pDstPlanes[], int dstOffset, int nPlanes, float dx, float dy) {
+                                      float* const pDstPlanes[], int dstOffset, int nPlanes,
+                                      float dx, float dy) {
   float wx[4], wy[4];
   lagrangeCoef(dx, wx);
   lagrangeCoef(dy, wy);
   for (int p = 0; p < nPlanes; ++p) {
-    pDstPlanes[p][dstOffset] = cubicSum<float>(byteOffset(pSrcPlanes[p], srcOffset), srcStep, 1, wx, wy);
+    pDstPlanes[p][dstOffset] =
+        cubicSum<float>(byteOffset(pSrcPlanes[p], srcOffset), srcStep, 1, wx, wy);
   }
 }

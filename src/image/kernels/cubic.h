@@ -52,15 +52,16 @@ inline constexpr std::array<ownpi_CubicWeightQ14, ownpi::kCubicQ14Last + 1> ownp
 // The caller places the 4 x 4 window; the 8u forms take positions u from tap 0 (in [0, 3]), the
 // 32f forms distances d from tap 1.
 
-void q4_ownpi_idInterPoint_C_Pixel_8u(const uint8_t* pCorner, int srcStep, int pixelStride, uint8_t* pDstPixel,
-                                      int nChannels, double ux, double uy);
+void q4_ownpi_idInterPoint_C_Pixel_8u(const uint8_t* pCorner, int srcStep, int pixelStride,
+                                      uint8_t* pDstPixel, int nChannels, double ux, double uy);
 void q4_ownpi_idInterPoint_C_Plane_8u(const uint8_t* const pSrcPlanes[], int srcStep, int srcOffset,
-                                      uint8_t* const pDstPlanes[], int dstOffset, int nPlanes, double ux,
-                                      double uy);
-void q4_ownpi_dInterPoint_C_Pixel_32f(const float* pCorner, int srcStep, int pixelStride, float* pDstPixel,
-                                      int nChannels, float dx, float dy);
+                                      uint8_t* const pDstPlanes[], int dstOffset, int nPlanes,
+                                      double ux, double uy);
+void q4_ownpi_dInterPoint_C_Pixel_32f(const float* pCorner, int srcStep, int pixelStride,
+                                      float* pDstPixel, int nChannels, float dx, float dy);
 void q4_ownpi_dInterPoint_C_Plane_32f(const float* const pSrcPlanes[], int srcStep, int srcOffset,
-                                      float* const pDstPlanes[], int dstOffset, int nPlanes, float dx, float dy);
+                                      float* const pDstPlanes[], int dstOffset, int nPlanes,
+                                      float dx, float dy);
 
 // ---- Catmull-Rom border -------------------------------------------------------------------------
 // Tap indices of one axis, clamped to 0 .. n - 1: b = trunc(v + 1e-7), taps b - 1 .. b + 2.
@@ -68,15 +69,17 @@ void q4_setIndexCR(double v, int32_t n, int32_t idx[4]);
 
 // Per-point helpers over taps in offset form (columns: x0, then x_k - x_0; rows: y_3 - y_0, then
 // y_k - y_(k-1)), in double precision.
-#define ZVQR_IMG_CR_HELPER_TYPES(X) \
-  X(8u, uint8_t, float) X(16u, uint16_t, float) X(16s, int16_t, float) X(32f, float, float) X(64f, double, double)
+// X(type token, element, fraction type)
+#define OWNPI_CR_HELPER_TYPES(X)                                                               \
+  X(8u, uint8_t, float) X(16u, uint16_t, float) X(16s, int16_t, float) X(32f, float, float) \
+  X(64f, double, double)
 
-#define ZVQR_IMG_CR_HELPER_DECL(ts, T, F)                                                                 \
-  void q4_ownpi_dInterPoint_CR_PixelB_##ts(const T* pCorner, int srcStep, int pixelStride, T* pDstPixel,  \
-                                           int nChannels, F fx, F fy, const int32_t xOff[4],              \
-                                           const int32_t yOff[4]);                                        \
-  void q4_ownpi_dInterPoint_CR_PlaneB_##ts(const T* const pSrcPlanes[], int srcStep, int cornerOffset,    \
-                                           T* const pDstPlanes[], int dstIndex, int nPlanes, F fx, F fy, \
-                                           const int32_t xOff[4], const int32_t yOff[4]);
+#define OWNPI_DECLARE_CR_HELPERS(ts, T, F)                                                  \
+  void q4_ownpi_dInterPoint_CR_PixelB_##ts(const T* pCorner, int srcStep, int pixelStride, \
+                                           T* pDstPixel, int nChannels, F fx, F fy,        \
+                                           const int32_t xOff[4], const int32_t yOff[4]);  \
+  void q4_ownpi_dInterPoint_CR_PlaneB_##ts(                                                \
+      const T* const pSrcPlanes[], int srcStep, int cornerOffset, T* const pDstPlanes[],   \
+      int dstIndex, int nPlanes, F fx, F fy, const int32_t xOff[4], const int32_t yOff[4]);
 
-ZVQR_IMG_CR_HELPER_TYPES(ZVQR_IMG_CR_HELPER_DECL)
+OWNPI_CR_HELPER_TYPES(OWNPI_DECLARE_CR_HELPERS)

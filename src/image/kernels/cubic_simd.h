@@ -18,7 +18,8 @@ using zvqr::simd::vf8;
 
 // Gathers address the source with int32 byte offsets: usable when every row start fits.
 inline bool offsetsFit(int srcStep, int yLast, int xLast, size_t elem) {
-  return srcStep > 0 && (int64_t(yLast) + 1) * srcStep + (int64_t(xLast) + 4) * int64_t(elem) < (int64_t(1) << 31);
+  return srcStep > 0 &&
+         (int64_t(yLast) + 1) * srcStep + (int64_t(xLast) + 4) * int64_t(elem) < (int64_t(1) << 31);
 }
 
 // Lanes whose point lies in the region (NaN fails).
@@ -28,6 +29,21 @@ inline __m256 insideMask(__m256 x, __m256 y, const Region<float>& r) {
   const __m256 b = _mm256_and_ps(_mm256_cmp_ps(y, _mm256_set1_ps(r.loY), _CMP_GE_OQ),
                                  _mm256_cmp_ps(y, _mm256_set1_ps(r.hiY), _CMP_LE_OQ));
   return _mm256_and_ps(a, b);
+}
+
+// block(i, x, y, in, bits) for every block of eight points of which at least one lies in the
+// region (in: the lane mask, bits: its sign bits); returns where the scalar walk goes on.
+template <class Block>
+inline int forBlocks8(const float* xm, const float* ym, int width, const Region<float>& region,
+                      Block&& block) {
+  int i = 0;
+  for (; i + 8 <= width; i += 8) {
+    const __m256 x = _mm256_loadu_ps(xm + i), y = _mm256_loadu_ps(ym + i);
+    const __m256 in = insideMask(x, y, region);
+    const int bits = _mm256_movemask_ps(in);
+    if (bits) block(i, x, y, in, bits);
+  }
+  return i;
 }
 
 inline __m256i clampI(__m256i v, int lo, int hi) {
@@ -42,15 +58,16 @@ inline void gather4(const char* base, __m256i off, __m256 mask, vf8 p[4]) {
   if constexpr (std::is_same_v<T, float>) {
     const float* b = reinterpret_cast<const float*>(base);
     for (int k = 0; k < 4; ++k)
-      p[k] = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), b, _mm256_add_epi32(off, _mm256_set1_epi32(4 * k)),
-                                      mask, 1);
+      p[k] = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), b,
+                                      _mm256_add_epi32(off, _mm256_set1_epi32(4 * k)), mask, 1);
   } else {
     const int* b = reinterpret_cast<const int*>(base);
     const __m256i mi = _mm256_castps_si256(mask), z = _mm256_setzero_si256();
     if constexpr (std::is_same_v<T, uint16_t>) {
       const __m256i lo = _mm256_set1_epi32(0xFFFF);
       const __m256i d0 = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
-      const __m256i d1 = _mm256_mask_i32gather_epi32(z, b, _mm256_add_epi32(off, _mm256_set1_epi32(4)), mi, 1);
+      const __m256i d1 =
+          _mm256_mask_i32gather_epi32(z, b, _mm256_add_epi32(off, _mm256_set1_epi32(4)), mi, 1);
       p[0] = toFloat(_mm256_and_si256(d0, lo));
       p[1] = toFloat(_mm256_srli_epi32(d0, 16));
       p[2] = toFloat(_mm256_and_si256(d1, lo));

@@ -50,13 +50,14 @@ struct Entry {
 
 // The 32f cubic kernels bound to one layout, with the twelve-word signature.
 template <class L>
-void cubic32fAs(const void* src, int srcStep, void* dst, const float* xm, const float* ym, int width, int x0, int y0,
-                int x1, int y1, int xLast, int yLast) {
+void cubic32fAs(const void* src, int srcStep, void* dst, const float* xm, const float* ym,
+                int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
   if constexpr (L::planar)
-    q4_ownpi_dInterVectorClip_C_32f_P(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast, yLast, L::planes);
+    q4_ownpi_dInterVectorClip_C_32f_P(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast,
+                                      yLast, L::planes);
   else
-    q4_ownpi_dInterVectorClip_C_32f_C(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast, yLast, L::stride,
-                                      L::channels);
+    q4_ownpi_dInterVectorClip_C_32f_C(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast,
+                                      yLast, L::stride, L::channels);
 }
 
 inline const std::vector<Entry>& registry() {
@@ -67,17 +68,20 @@ inline const std::vector<Entry>& registry() {
       const Ty ty = typeNamed(k.type);
       const bool smooth = k.stem == "dInterVectorClipS";
       zref::CubicKind kind = zref::CubicKind::CatmullRom;
-      if (k.kind == "C") kind = ty == Ty::u8 && !smooth ? zref::CubicKind::LagrangeQ14 : zref::CubicKind::Lagrange;
+      if (k.kind == "C")
+        kind = ty == Ty::u8 && !smooth ? zref::CubicKind::LagrangeQ14 : zref::CubicKind::Lagrange;
       t.push_back({k.name, kind, smooth, ty, layoutNamed(k.layout), k.fn});
     }
     auto add32f = [&t](const char* fn, const char* lay, void (*f)()) {
-      t.push_back({std::string(fn) + " " + lay, zref::CubicKind::LagrangeCoef, false, Ty::f32, layoutNamed(lay), f});
+      t.push_back({std::string(fn) + " " + lay, zref::CubicKind::LagrangeCoef, false, Ty::f32,
+                   layoutNamed(lay), f});
     };
     using F = void (*)();
     add32f("q4_ownpi_dInterVectorClip_C_32f_C", "C1", reinterpret_cast<F>(&cubic32fAs<ownpi::C1>));
     add32f("q4_ownpi_dInterVectorClip_C_32f_C", "C3", reinterpret_cast<F>(&cubic32fAs<ownpi::C3>));
     add32f("q4_ownpi_dInterVectorClip_C_32f_C", "C4", reinterpret_cast<F>(&cubic32fAs<ownpi::C4>));
-    add32f("q4_ownpi_dInterVectorClip_C_32f_C", "AC4", reinterpret_cast<F>(&cubic32fAs<ownpi::AC4>));
+    add32f("q4_ownpi_dInterVectorClip_C_32f_C", "AC4",
+           reinterpret_cast<F>(&cubic32fAs<ownpi::AC4>));
     add32f("q4_ownpi_dInterVectorClip_C_32f_P", "P3", reinterpret_cast<F>(&cubic32fAs<ownpi::P3>));
     add32f("q4_ownpi_dInterVectorClip_C_32f_P", "P4", reinterpret_cast<F>(&cubic32fAs<ownpi::P4>));
     return t;
@@ -94,9 +98,10 @@ inline const Entry& entry(const std::string& name) {
 
 template <class T>
 void callRow(const Entry& e, const void* src, int srcStep, void* dst, const ownpi::CoordOf<T>* xm,
-             const ownpi::CoordOf<T>* ym, int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
-  reinterpret_cast<ownpi_RemapRowKernelT<ownpi::CoordOf<T>>>(e.fn)(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1,
-                                                                   xLast, yLast);
+             const ownpi::CoordOf<T>* ym, int width, int x0, int y0, int x1, int y1, int xLast,
+             int yLast) {
+  reinterpret_cast<ownpi_RemapRowKernelT<ownpi::CoordOf<T>>>(e.fn)(src, srcStep, dst, xm, ym, width,
+                                                                   x0, y0, x1, y1, xLast, yLast);
 }
 
 }  // namespace zt_img

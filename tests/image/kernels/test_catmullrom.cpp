@@ -17,11 +17,13 @@ TEST(CatmullRomTaps, ClampLowThenHigh) {
     int n;
     int want[4];
   } cases[] = {
-      {-0.5, 10, {0, 0, 1, 2}}, {-1.0, 10, {0, 0, 1, 2}}, {0.0, 10, {0, 0, 1, 2}},
-      {0.99999995, 10, {0, 1, 2, 3}},  // 1e-7 carries it past 1
-      {2.5, 10, {1, 2, 3, 4}},  {9.0, 10, {8, 9, 9, 9}},  {-1.5, 10, {0, 0, 0, 1}},  // base -1
-      {8.7, 10, {7, 8, 9, 9}},  {-0.5, 1, {0, 0, 0, 0}},  {0.0, 1, {0, 0, 0, 0}},
-      {0.9, 1, {0, 0, 0, 0}},   {1.2, 2, {0, 1, 1, 1}},
+      {-0.5, 10, {0, 0, 1, 2}}, {-1.0, 10, {0, 0, 1, 2}},
+      {0.0, 10, {0, 0, 1, 2}},  {0.99999995, 10, {0, 1, 2, 3}},  // 1e-7 carries it past 1
+      {2.5, 10, {1, 2, 3, 4}},  {9.0, 10, {8, 9, 9, 9}},
+      {-1.5, 10, {0, 0, 0, 1}},  // base -1
+      {8.7, 10, {7, 8, 9, 9}},  {-0.5, 1, {0, 0, 0, 0}},
+      {0.0, 1, {0, 0, 0, 0}},   {0.9, 1, {0, 0, 0, 0}},
+      {1.2, 2, {0, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     int32_t idx[4] = {-7, -7, -7, -7};
@@ -45,19 +47,19 @@ struct Window4 {
 template <class T, class F>
 void helpers(const T row[4], F fx, F fy, T* pixelOut, T* planeOut);
 
-#define ZT_CR_HELPERS(ts, T, F)                                                                               \
-  template <>                                                                                                 \
-  void helpers<T, F>(const T row[4], F fx, F fy, T* pixelOut, T* planeOut) {                                  \
-    const Window4<T> w(row, T(0));                                                                            \
-    q4_ownpi_dInterPoint_CR_PixelB_##ts(w.pix, 4 * sizeof(T), 1, pixelOut, 1, fx, fy, w.xo, w.yo);            \
-    const T* planes[1] = {w.pix};                                                                             \
-    T out[3] = {T(7), T(7), T(7)};                                                                            \
-    T* rows[1] = {out};                                                                                       \
-    q4_ownpi_dInterPoint_CR_PlaneB_##ts(planes, 4 * sizeof(T), 0, rows, 2, 1, fx, fy, w.xo, w.yo);            \
-    EXPECT_TRUE(out[0] == T(7) && out[1] == T(7));                                                            \
-    *planeOut = out[2];                                                                                       \
+#define ZT_CR_HELPERS(ts, T, F)                                                                    \
+  template <>                                                                                      \
+  void helpers<T, F>(const T row[4], F fx, F fy, T* pixelOut, T* planeOut) {                       \
+    const Window4<T> w(row, T(0));                                                                 \
+    q4_ownpi_dInterPoint_CR_PixelB_##ts(w.pix, 4 * sizeof(T), 1, pixelOut, 1, fx, fy, w.xo, w.yo); \
+    const T* planes[1] = {w.pix};                                                                  \
+    T out[3] = {T(7), T(7), T(7)};                                                                 \
+    T* rows[1] = {out};                                                                            \
+    q4_ownpi_dInterPoint_CR_PlaneB_##ts(planes, 4 * sizeof(T), 0, rows, 2, 1, fx, fy, w.xo, w.yo); \
+    EXPECT_TRUE(out[0] == T(7) && out[1] == T(7));                                                 \
+    *planeOut = out[2];                                                                            \
   }
-ZVQR_IMG_CR_HELPER_TYPES(ZT_CR_HELPERS)
+OWNPI_CR_HELPER_TYPES(ZT_CR_HELPERS)
 #undef ZT_CR_HELPERS
 
 // Weights at 0.5 are -1/16, 9/16, 9/16, -1/16, so v = (-p0 + 9 p1 + 9 p2 - p3) / 16 exactly.
@@ -68,16 +70,16 @@ TEST(CatmullRomHelpers, StoreRule) {
     double p[4];
     double want8u, want16s;
   } ints[] = {
-      {{255, 255, 255, 248}, 255, 255},        // 255.4375
-      {{255, 255, 254, 254}, 255, 255},        // 254.5
-      {{2, 1, 0, 0}, 0, 0},                    // 0.4375
-      {{24, 0, 0, 24}, 0, -3},                 // -3
-      {{0, 255, 255, 0}, 255, 287},            // 286.875
-      {{0, 0, 5, 5}, 3, 3},                    // 2.5: the half goes up
-      {{22, 0, 0, 0}, 0, -1},                  // -1.375
-      {{26, 0, 0, 0}, 0, -2},                  // -1.625
-      {{40, 0, 0, 0}, 0, -2},                  // -2.5 rounds toward +inf
-      {{255, 0, 0, 0}, 0, -16},                // -15.9375
+      {{255, 255, 255, 248}, 255, 255},  // 255.4375
+      {{255, 255, 254, 254}, 255, 255},  // 254.5
+      {{2, 1, 0, 0}, 0, 0},              // 0.4375
+      {{24, 0, 0, 24}, 0, -3},           // -3
+      {{0, 255, 255, 0}, 255, 287},      // 286.875
+      {{0, 0, 5, 5}, 3, 3},              // 2.5: the half goes up
+      {{22, 0, 0, 0}, 0, -1},            // -1.375
+      {{26, 0, 0, 0}, 0, -2},            // -1.625
+      {{40, 0, 0, 0}, 0, -2},            // -2.5 rounds toward +inf
+      {{255, 0, 0, 0}, 0, -16},          // -15.9375
   };
   for (const I& c : ints) {
     SCOPED_TRACE(testing::Message() << c.p[0] << " " << c.p[1] << " " << c.p[2] << " " << c.p[3]);
@@ -116,7 +118,11 @@ TEST(CatmullRomHelpers, StoreRule) {
   const struct F {
     float v;
     float want;
-  } floats[] = {{1e-39f, 0.0f}, {-1e-39f, 0.0f}, {0x1p-126f, 0x1p-126f}, {-0x1p-126f, -0x1p-126f}, {1.5f, 1.5f}};
+  } floats[] = {{1e-39f, 0.0f},
+                {-1e-39f, 0.0f},
+                {0x1p-126f, 0x1p-126f},
+                {-0x1p-126f, -0x1p-126f},
+                {1.5f, 1.5f}};
   for (const F& c : floats) {
     const float row[4] = {0.0f, c.v, 0.0f, 0.0f};
     float x = 1, y = 1;
@@ -156,41 +162,54 @@ TEST(CatmullRomHelpers, MatchReferenceBitForBit) {
             if (L.planar) {
               const int off = rs[0] * img.srcStep + cs[0] * int(sizeof(T));
               if constexpr (std::is_same_v<T, uint8_t>)
-                q4_ownpi_dInterPoint_CR_PlaneB_8u(img.planePtrs.data(), img.srcStep, off, d.ptrs.data(), i, 4, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PlaneB_8u(img.planePtrs.data(), img.srcStep, off,
+                                                  d.ptrs.data(), i, 4, fx, fy, xo, yo);
               else if constexpr (std::is_same_v<T, uint16_t>)
-                q4_ownpi_dInterPoint_CR_PlaneB_16u(img.planePtrs.data(), img.srcStep, off, d.ptrs.data(), i, 4, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PlaneB_16u(img.planePtrs.data(), img.srcStep, off,
+                                                   d.ptrs.data(), i, 4, fx, fy, xo, yo);
               else if constexpr (std::is_same_v<T, int16_t>)
-                q4_ownpi_dInterPoint_CR_PlaneB_16s(img.planePtrs.data(), img.srcStep, off, d.ptrs.data(), i, 4, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PlaneB_16s(img.planePtrs.data(), img.srcStep, off,
+                                                   d.ptrs.data(), i, 4, fx, fy, xo, yo);
               else if constexpr (std::is_same_v<T, float>)
-                q4_ownpi_dInterPoint_CR_PlaneB_32f(img.planePtrs.data(), img.srcStep, off, d.ptrs.data(), i, 4, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PlaneB_32f(img.planePtrs.data(), img.srcStep, off,
+                                                   d.ptrs.data(), i, 4, fx, fy, xo, yo);
               else
-                q4_ownpi_dInterPoint_CR_PlaneB_64f(img.planePtrs.data(), img.srcStep, off, d.ptrs.data(), i, 4, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PlaneB_64f(img.planePtrs.data(), img.srcStep, off,
+                                                   d.ptrs.data(), i, 4, fx, fy, xo, yo);
             } else {
               const T* corner = &img.at(0, cs[0], rs[0]);
               T* px = d.ptrs[0] + i * L.stride;
               if constexpr (std::is_same_v<T, uint8_t>)
-                q4_ownpi_dInterPoint_CR_PixelB_8u(corner, img.srcStep, L.stride, px, L.channels, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PixelB_8u(corner, img.srcStep, L.stride, px, L.channels, fx,
+                                                  fy, xo, yo);
               else if constexpr (std::is_same_v<T, uint16_t>)
-                q4_ownpi_dInterPoint_CR_PixelB_16u(corner, img.srcStep, L.stride, px, L.channels, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PixelB_16u(corner, img.srcStep, L.stride, px, L.channels,
+                                                   fx, fy, xo, yo);
               else if constexpr (std::is_same_v<T, int16_t>)
-                q4_ownpi_dInterPoint_CR_PixelB_16s(corner, img.srcStep, L.stride, px, L.channels, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PixelB_16s(corner, img.srcStep, L.stride, px, L.channels,
+                                                   fx, fy, xo, yo);
               else if constexpr (std::is_same_v<T, float>)
-                q4_ownpi_dInterPoint_CR_PixelB_32f(corner, img.srcStep, L.stride, px, L.channels, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PixelB_32f(corner, img.srcStep, L.stride, px, L.channels,
+                                                   fx, fy, xo, yo);
               else
-                q4_ownpi_dInterPoint_CR_PixelB_64f(corner, img.srcStep, L.stride, px, L.channels, fx, fy, xo, yo);
+                q4_ownpi_dInterPoint_CR_PixelB_64f(corner, img.srcStep, L.stride, px, L.channels,
+                                                   fx, fy, xo, yo);
             }
             for (size_t p = 0; p < d.rows.size(); ++p) {
               ASSERT_TRUE(d.rows[p].marginsIntact());
               for (size_t k = 0; k < d.len(); ++k) {
-                const int pix = int(L.planar ? k : k / L.stride), ch = int(L.planar ? p : k % L.stride);
+                const int pix = int(L.planar ? k : k / L.stride),
+                          ch = int(L.planar ? p : k % L.stride);
                 const T got = d.rows[p][k];
                 if (pix != i || ch >= L.channels) {
-                  ASSERT_TRUE(zt::isSentinel(got)) << lay << " wrote element " << k << " of plane " << p;
+                  ASSERT_TRUE(zt::isSentinel(got))
+                      << lay << " wrote element " << k << " of plane " << p;
                   continue;
                 }
                 const T want = zref::refCRBorder<T, F>(img.ref(), ch, cs, rs, fx, fy, L.planar);
-                ASSERT_TRUE(sameElem(got, want)) << lay << " channel " << ch << ": " << double(got) << " vs "
-                                                 << double(want) << " fx " << fx << " fy " << fy;
+                ASSERT_TRUE(sameElem(got, want))
+                    << lay << " channel " << ch << ": " << double(got) << " vs " << double(want)
+                    << " fx " << fx << " fy " << fy;
               }
             }
           }
@@ -225,7 +244,9 @@ TEST(CatmullRomKernels, InteriorAndBorderRounding) {
       if constexpr (std::is_integral_v<T>) {
         // columns 1 .. 4 of row `y` hold the taps; x = 2.5 has ix = 2
         TestImage<T> img(6, 6, e.layout, zt::Guard::After);
-        img.fill([&](int, int col, int r) { return T(r == int(c.y) && col >= 1 && col <= 4 ? c.row[col - 1] : 0); });
+        img.fill([&](int, int col, int r) {
+          return T(r == int(c.y) && col >= 1 && col <= 4 ? c.row[col - 1] : 0);
+        });
         const float xs[] = {2.5f}, ys[] = {c.y};
         T out = 99;
         callRow<T>(e, img.arg(), img.srcStep, &out, xs, ys, 1, 0, 0, 5, 5, 5, 5);
@@ -249,15 +270,16 @@ TEST(CatmullRomKernels, BorderTapsShareTheKernelsBase) {
       TestImage<T> img(W, H, e.layout, zt::Guard::After);
       img.fill([](int ch, int col, int) { return T(10 * col + ch); });
       for (float xf : {0.99999988f, 1.99999988f}) {
-        for (float yf : {0.0f, float(H - 1), 0.5f}) {  // border rows, and a point inside the first row band
-          const C xs[] = {C(xf)}, ys[] = {C(yf)};
-          TestDest<T> d(1, e.layout);
-          callRow<T>(e, img.arg(), img.srcStep, d.arg(), xs, ys, 1, 0, 0, W - 1, H - 1, W - 1, H - 1);
+        for (float yf :
+             {0.0f, float(H - 1), 0.5f}) {  // border rows, and a point inside the first row band
+          const TestDest<T> d = runKernel<T>(e, img, {C(xf)}, {C(yf)}, {0, 0, W - 1, H - 1});
           for (int ch = 0; ch < e.layout.channels; ++ch) {
-            const double got = double(e.layout.planar ? d.rows[ch][0] : d.rows[0][ch]);
+            const double got = double(d.value(0, ch));
             // integers: exactly the pixel; 64f: its own base (one lower) and fraction, so 10 x
-            const double want = std::is_integral_v<T> ? 10.0 * std::round(xf) + ch : 10.0 * double(xf) + ch;
-            EXPECT_NEAR(got, want, std::is_integral_v<T> ? 0.0 : 1e-5) << "x " << xf << " y " << yf << " ch " << ch;
+            const double want =
+                std::is_integral_v<T> ? 10.0 * std::round(xf) + ch : 10.0 * double(xf) + ch;
+            EXPECT_NEAR(got, want, std::is_integral_v<T> ? 0.0 : 1e-5)
+                << "x " << xf << " y " << yf << " ch " << ch;
           }
         }
       }
@@ -268,35 +290,13 @@ TEST(CatmullRomKernels, BorderTapsShareTheKernelsBase) {
 // On its interior path Catmull-Rom reproduces every polynomial of degree 2 in x and in y.
 TEST(CatmullRomKernels, Interior64fReproducesQuadratics) {
   const int W = 8, H = 7;
-  double a[3][3];
-  std::mt19937 g(5);
-  std::uniform_real_distribution<double> coef(-1.0, 1.0);
-  for (auto& r : a)
-    for (double& v : r) v = coef(g);
-  auto f = [&](double x, double y) {
-    double s = 0;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) s += a[i][j] * std::pow(x, i) * std::pow(y, j);
-    return s;
-  };
+  const Poly f(2, 5);
   std::vector<double> xs, ys;
-  std::uniform_real_distribution<double> px(1.0, W - 2.0), py(1.0, H - 2.0);
-  for (int k = 0; k < 300; ++k) xs.push_back(px(g)), ys.push_back(py(g));
-  for (const char* name : {"q4_ownpi_dInterVectorClip_CR_64f_C1", "q4_ownpi_dInterVectorClip_CR_64f_P4",
-                           "q4_ownpi_dInterVectorClipS_CR_64f_AC4"}) {
-    SCOPED_TRACE(name);
-    const Entry& e = entry(name);
-    TestImage<double> img(W, H, e.layout, zt::Guard::After);
-    img.fill([&](int, int c, int r) { return f(c, r); });
-    TestDest<double> d(int(xs.size()), e.layout);
-    callRow<double>(e, img.arg(), img.srcStep, d.arg(), xs.data(), ys.data(), int(xs.size()), 0, 0, W - 1, H - 1,
-                    W - 1, H - 1);
-    for (size_t i = 0; i < xs.size(); ++i) {
-      const int ch = e.layout.channels - 1;
-      const double got = e.layout.planar ? d.rows[ch][i] : d.rows[0][i * e.layout.stride + ch];
-      EXPECT_NEAR(got, f(xs[i], ys[i]), 1e-12 * 20) << xs[i] << ", " << ys[i];
-    }
-  }
+  randomPoints(300, 1.0, W - 2.0, 1.0, H - 2.0, 6, xs, ys);
+  for (const char* name :
+       {"q4_ownpi_dInterVectorClip_CR_64f_C1", "q4_ownpi_dInterVectorClip_CR_64f_P4",
+        "q4_ownpi_dInterVectorClipS_CR_64f_AC4"})
+    expectReproduces(entry(name), W, H, xs, ys, {0, 0, W - 1, H - 1}, f, 1e-12 * 20);
 }
 
 // Smooth-edge band values (region 2 .. 10 x 0 .. 8): S at (10, 4) blended half-way with the old

@@ -11,7 +11,8 @@ namespace {
 using namespace zt_img;
 
 static_assert(ownpi_CubicWeightsQ14.size() == 1537 && sizeof(ownpi_CubicWeightQ14) == 4);
-static_assert(ownpi_CubicWeightsQ14[256].first == 5120 && ownpi_CubicWeightsQ14[256].second == 15360);
+static_assert(ownpi_CubicWeightsQ14[256].first == 5120 &&
+              ownpi_CubicWeightsQ14[256].second == 15360);
 
 int tapWeight(int k, int tap) {
   const auto& e = ownpi_CubicWeightsQ14[tap < 2 ? k : 1536 - k];
@@ -22,9 +23,14 @@ TEST(CubicTable, MatchesExactFractionsAndStatedRanges) {
   const struct Row {
     int k, w[4];
   } rows[] = {
-      {0, {16384, 0, 0, 0}},         {1, {16325, 96, -48, 11}},      {256, {5120, 15360, -5120, 1024}},
-      {512, {0, 16384, 0, 0}},       {768, {-1024, 9216, 9216, -1024}}, {1024, {0, 0, 16384, 0}},
-      {1280, {1024, -5120, 15360, 5120}}, {1536, {0, 0, 0, 16384}},
+      {0, {16384, 0, 0, 0}},
+      {1, {16325, 96, -48, 11}},
+      {256, {5120, 15360, -5120, 1024}},
+      {512, {0, 16384, 0, 0}},
+      {768, {-1024, 9216, 9216, -1024}},
+      {1024, {0, 0, 16384, 0}},
+      {1280, {1024, -5120, 15360, 5120}},
+      {1536, {0, 0, 0, 16384}},
   };
   for (const Row& r : rows)
     for (int t = 0; t < 4; ++t) EXPECT_EQ(tapWeight(r.k, t), r.w[t]) << "k " << r.k << " tap " << t;
@@ -115,7 +121,8 @@ TEST(CubicKernels, TableIndexRoundsHalvesToEven) {
   const struct Case {
     double u;
     uint8_t want;
-  } cases[] = {{1.5, 128}, {1.5 + 1.0 / 1024, 128}, {1.5 + 2.0 / 1024, 127}, {1.5 + 3.0 / 1024, 126}};
+  } cases[] = {
+      {1.5, 128}, {1.5 + 1.0 / 1024, 128}, {1.5 + 2.0 / 1024, 127}, {1.5 + 3.0 / 1024, 126}};
   for (const Case& c : cases) {
     uint8_t out = 0;
     q4_ownpi_idInterPoint_C_Pixel_8u(win, 4, 1, &out, 1, c.u, c.u);
@@ -137,10 +144,11 @@ TEST(CubicKernels, FixedPointPositionsBeyondTheWindowTakeItsEnds) {
   TestImage<uint8_t> img(W, H, layoutNamed("C1"), zt::Guard::After);
   img.fill([](int, int c, int r) { return uint8_t(7 * c + 40 * r + 3); });
   std::vector<float> xs, ys;
-  for (float v = -1.0f; v <= float(W); v += 0.125f) xs.push_back(v), ys.push_back(v * (H / float(W)));
+  for (float v = -1.0f; v <= float(W); v += 0.125f)
+    xs.push_back(v), ys.push_back(v * (H / float(W)));
   std::vector<uint8_t> out(xs.size(), 0);
-  q4_ownpi_dInterVectorClip_C_8u_C1(img.arg(), img.srcStep, out.data(), xs.data(), ys.data(), int(xs.size()), -1,
-                                    -1, W, H, W - 1, H - 1);
+  q4_ownpi_dInterVectorClip_C_8u_C1(img.arg(), img.srcStep, out.data(), xs.data(), ys.data(),
+                                    int(xs.size()), -1, -1, W, H, W - 1, H - 1);
   EXPECT_EQ(out.front(), img.at(0, 0, 0));
   EXPECT_EQ(out.back(), img.at(0, W - 1, H - 1));
   // every point matches the reference's clamped index
@@ -152,39 +160,19 @@ TEST(CubicKernels, FixedPointPositionsBeyondTheWindowTakeItsEnds) {
 // windows, and extrapolated over the warp's region -1 .. width.
 TEST(CubicKernels, Lagrange64fReproducesCubics) {
   const int W = 8, H = 7;
-  double a[4][4];
-  std::mt19937 g(3);
-  std::uniform_real_distribution<double> coef(-1.0, 1.0);
-  for (auto& r : a)
-    for (double& v : r) v = coef(g);
-  auto f = [&](double x, double y) {
-    double s = 0;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) s += a[i][j] * std::pow(x, i) * std::pow(y, j);
-    return s;
-  };
+  const Poly f(3, 3);
   std::vector<double> xs, ys;
-  std::uniform_real_distribution<double> px(-1.0, W), py(-1.0, H);
-  for (int k = 0; k < 400; ++k) xs.push_back(px(g)), ys.push_back(py(g));
-  for (const char* name : {"q4_ownpi_dInterVectorClip_C_64f_C1", "q4_ownpi_dInterVectorClip_C_64f_P3",
-                           "q4_ownpi_dInterVectorClipS_C_64f_C4"}) {
-    SCOPED_TRACE(name);
+  randomPoints(400, -1.0, W, -1.0, H, 4, xs, ys);
+  double scale = 0;
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) scale = std::max(scale, std::abs(f(c, r)));
+  // the smooth kernels get the image as region, the plain ones the warp's
+  for (const char* name :
+       {"q4_ownpi_dInterVectorClip_C_64f_C1", "q4_ownpi_dInterVectorClip_C_64f_P3",
+        "q4_ownpi_dInterVectorClipS_C_64f_C4"}) {
     const Entry& e = entry(name);
-    TestImage<double> img(W, H, e.layout, zt::Guard::After);
-    img.fill([&](int, int c, int r) { return f(c, r); });
-    TestDest<double> d(int(xs.size()), e.layout);
-    const bool smooth = e.smooth;  // the smooth kernels get the region of the image
-    callRow<double>(e, img.arg(), img.srcStep, d.arg(), xs.data(), ys.data(), int(xs.size()), smooth ? 0 : -1,
-                    smooth ? 0 : -1, smooth ? W - 1 : W, smooth ? H - 1 : H, W - 1, H - 1);
-    double scale = 0;
-    for (int r = 0; r < H; ++r)
-      for (int c = 0; c < W; ++c) scale = std::max(scale, std::abs(f(c, r)));
-    for (size_t i = 0; i < xs.size(); ++i) {
-      if (smooth && (xs[i] < 0 || xs[i] > W - 1 || ys[i] < 0 || ys[i] > H - 1)) continue;
-      const int ch = e.layout.channels - 1;  // every channel holds the same image
-      const double got = e.layout.planar ? d.rows[ch][i] : d.rows[0][i * e.layout.stride + ch];
-      EXPECT_NEAR(got, f(xs[i], ys[i]), 1e-12 * scale) << xs[i] << ", " << ys[i];
-    }
+    const Region r = e.smooth ? Region{0, 0, W - 1, H - 1} : Region{-1, -1, W, H};
+    expectReproduces(e, W, H, xs, ys, r, f, 1e-12 * scale);
   }
 }
 
@@ -202,14 +190,11 @@ TEST(CubicKernels, IntegerTypesReturnEveryPixelCentre) {
       std::vector<CoordT<T>> xs, ys;
       for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) xs.push_back(CoordT<T>(c)), ys.push_back(CoordT<T>(r));
-      TestDest<T> d(int(xs.size()), e.layout);
-      callRow<T>(e, img.arg(), img.srcStep, d.arg(), xs.data(), ys.data(), int(xs.size()), 0, 0, W - 1, H - 1, W - 1,
-                 H - 1);
+      const TestDest<T> d = runKernel<T>(e, img, xs, ys, {0, 0, W - 1, H - 1});
       for (size_t i = 0; i < xs.size(); ++i)
-        for (int c = 0; c < e.layout.channels; ++c) {
-          const T got = e.layout.planar ? d.rows[c][i] : d.rows[0][i * e.layout.stride + c];
-          ASSERT_EQ(got, img.at(c, int(xs[i]), int(ys[i]))) << xs[i] << ", " << ys[i] << " channel " << c;
-        }
+        for (int c = 0; c < e.layout.channels; ++c)
+          ASSERT_EQ(d.value(i, c), img.at(c, int(xs[i]), int(ys[i])))
+              << xs[i] << ", " << ys[i] << " channel " << c;
     });
   }
 }
@@ -239,27 +224,31 @@ TEST(CubicPoint, MatchesTheRowPathOnThePlacedWindow) {
       const float dx = (xs[i] - float(sx)) - 1.0f, dy = (ys[i] - float(sy)) - 1.0f;
       if (L.planar) {
         const int off = sy * img8.srcStep + sx;
-        q4_ownpi_idInterPoint_C_Plane_8u(img8.planePtrs.data(), img8.srcStep, off, got8.ptrs.data(), int(i),
-                                         L.channels, ux, uy);
-        q4_ownpi_dInterPoint_C_Plane_32f(img32.planePtrs.data(), img32.srcStep, sy * img32.srcStep + sx * 4,
-                                         got32.ptrs.data(), int(i), L.channels, dx, dy);
+        q4_ownpi_idInterPoint_C_Plane_8u(img8.planePtrs.data(), img8.srcStep, off, got8.ptrs.data(),
+                                         int(i), L.channels, ux, uy);
+        q4_ownpi_dInterPoint_C_Plane_32f(img32.planePtrs.data(), img32.srcStep,
+                                         sy * img32.srcStep + sx * 4, got32.ptrs.data(), int(i),
+                                         L.channels, dx, dy);
       } else {
-        q4_ownpi_idInterPoint_C_Pixel_8u(&img8.at(0, sx, sy), img8.srcStep, L.stride, got8.ptrs[0] + i * L.stride,
-                                         L.channels, ux, uy);
+        q4_ownpi_idInterPoint_C_Pixel_8u(&img8.at(0, sx, sy), img8.srcStep, L.stride,
+                                         got8.ptrs[0] + i * L.stride, L.channels, ux, uy);
         q4_ownpi_dInterPoint_C_Pixel_32f(&img32.at(0, sx, sy), img32.srcStep, L.stride,
                                          got32.ptrs[0] + i * L.stride, L.channels, dx, dy);
       }
     }
-    zref::refCubicRow<uint8_t, float>(zref::CubicKind::LagrangeQ14, false, img8.ref(), want8.ref(), xs.data(),
-                                      ys.data(), int(xs.size()), 0, 0, W - 1, H - 1, W - 1, H - 1);
-    zref::refCubicRow<float, float>(zref::CubicKind::LagrangeCoef, false, img32.ref(), want32.ref(), xs.data(),
-                                    ys.data(), int(xs.size()), 0, 0, W - 1, H - 1, W - 1, H - 1);
+    zref::refCubicRow<uint8_t, float>(zref::CubicKind::LagrangeQ14, false, img8.ref(), want8.ref(),
+                                      xs.data(), ys.data(), int(xs.size()), 0, 0, W - 1, H - 1,
+                                      W - 1, H - 1);
+    zref::refCubicRow<float, float>(zref::CubicKind::LagrangeCoef, false, img32.ref(), want32.ref(),
+                                    xs.data(), ys.data(), int(xs.size()), 0, 0, W - 1, H - 1, W - 1,
+                                    H - 1);
     for (size_t p = 0; p < got8.rows.size(); ++p) {
       EXPECT_TRUE(got8.rows[p].marginsIntact() && got32.rows[p].marginsIntact());
       for (size_t k = 0; k < got8.len(); ++k) {
         // unwritten elements (the AC4 alpha) keep the sentinel in both
         EXPECT_EQ(got8.rows[p][k], want8.rows[p][k]) << "plane " << p << " element " << k;
-        EXPECT_TRUE(sameElem(got32.rows[p][k], want32.rows[p][k])) << "plane " << p << " element " << k;
+        EXPECT_TRUE(sameElem(got32.rows[p][k], want32.rows[p][k]))
+            << "plane " << p << " element " << k;
       }
     }
   }

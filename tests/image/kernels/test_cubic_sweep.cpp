@@ -33,7 +33,8 @@ std::vector<C> axisClasses(int last, int lo, int hi) {
   v.push_back(C(lo) - C(0.5));
   v.push_back(C(hi) + C(0.5));
   v.push_back(C(lo) - 3);
-  for (C c : {C(0.99999988f), C(1.99999988f), C(0.99999994f), C(-1), C(-0.5), C(last + 1), C(last) + C(0.75)})
+  for (C c : {C(0.99999988f), C(1.99999988f), C(0.99999994f), C(-1), C(-0.5), C(last + 1),
+              C(last) + C(0.75)})
     v.push_back(c);
   v.push_back(std::numeric_limits<C>::quiet_NaN());
   v.push_back(inf);
@@ -42,7 +43,8 @@ std::vector<C> axisClasses(int last, int lo, int hi) {
 }
 
 template <class T>
-void sweep(const Entry& e, int W, int H, zt::Guard where, const std::vector<Region>& regions, uint32_t seed) {
+void sweep(const Entry& e, int W, int H, zt::Guard where, const std::vector<Region>& regions,
+           uint32_t seed) {
   using C = CoordT<T>;
   TestImage<T> img(W, H, e.layout, where);
   std::mt19937 g(seed);
@@ -63,7 +65,10 @@ TEST(CubicKernels, MatchReferenceOverCoordinateClasses) {
     SCOPED_TRACE(e.name);
     for (const auto& s : sizes) {
       const int W = s[0], H = s[1];
-      std::vector<Region> regions = {{0, 0, W - 1, H - 1}, {2, 1, W - 3, H - 2}, {0, 0, 0, H - 1}, {0, 0, W - 1, 0},
+      std::vector<Region> regions = {{0, 0, W - 1, H - 1},
+                                     {2, 1, W - 3, H - 2},
+                                     {0, 0, 0, H - 1},
+                                     {0, 0, W - 1, 0},
                                      {W - 1, 1, W - 1, H - 1}};
       // the cubic warp's region, one pixel beyond the image on every side
       if (!e.smooth && e.kind != zref::CubicKind::CatmullRom) regions.push_back({-1, -1, W, H});
@@ -84,7 +89,8 @@ TEST(CubicKernels, NonPositiveWidthWritesNothing) {
       const std::vector<C> xs = {C(2)}, ys = {C(2)};
       for (int width : {0, -1}) {
         TestDest<T> d(1, e.layout);
-        callRow<T>(e, img.arg(), img.srcStep, d.arg(), xs.data(), ys.data(), width, 0, 0, 4, 4, 4, 4);
+        callRow<T>(e, img.arg(), img.srcStep, d.arg(), xs.data(), ys.data(), width, 0, 0, 4, 4, 4,
+                   4);
         for (auto& r : d.rows) EXPECT_TRUE(zt::isSentinel(r[0]) && r.marginsIntact());
       }
     });
