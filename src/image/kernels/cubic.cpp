@@ -289,18 +289,13 @@ void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const*
 OWNPI_KERNELS_C(OWNPI_DEFINE_CLIP_C)
 OWNPI_KERNELS_S_C(OWNPI_DEFINE_SMOOTH_C)
 
-void q4_ownpi_dInterVectorClip_C_32f_C(const void* pSrc, int srcStep, void* pDst,
-                                       const float* pxRow, const float* pyRow, int width, int x0,
-                                       int y0, int x1, int y1, int xLast, int yLast,
-                                       int pixelStride, int nChannels) {
+void q4_ownpi_dInterVectorClip_C_32f_C(OWNPI_ROW_PARAMS(32f), int pixelStride, int nChannels) {
   const ownpi::Layout32f s{nullptr, static_cast<const float*>(pSrc), pixelStride, nChannels};
   ownpi::rowClip32f(s, srcStep, static_cast<float*>(pDst), nullptr, pxRow, pyRow, width, x0, y0, x1,
                     y1, xLast, yLast);
 }
 
-void q4_ownpi_dInterVectorClip_C_32f_P(const void* pSrc, int srcStep, void* pDst,
-                                       const float* pxRow, const float* pyRow, int width, int x0,
-                                       int y0, int x1, int y1, int xLast, int yLast, int nPlanes) {
+void q4_ownpi_dInterVectorClip_C_32f_P(OWNPI_ROW_PARAMS(32f), int nPlanes) {
   const ownpi::Layout32f s{static_cast<const float* const*>(pSrc), nullptr, 1, nPlanes};
   ownpi::rowClip32f(s, srcStep, nullptr, static_cast<float* const*>(pDst), pxRow, pyRow, width, x0,
                     y0, x1, y1, xLast, yLast);

@@ -2,8 +2,9 @@
 // X(stem, kind, type, layout) and names q4_ownpi_<stem>_<kind>_<type>_<layout>; kernels.h
 // declares every entry and the test registry maps each name to its function.
 //
-// A kind adds its entries here, one OWNPI_LAYOUTS line per (stem, kind, type), and defines
-// the kernels in its own source file.
+// A kind adds its list here (OWNPI_KERNELS_<kind>, built from OWNPI_LAYOUTS lines), appends it
+// to the list of its signature, and defines its kernels in its own source file by expanding its
+// list there.
 #pragma once
 
 // The six layouts of one (stem, kind, type).
@@ -17,27 +18,44 @@
   OWNPI_LAYOUTS(X, stem, kind, 16s) OWNPI_LAYOUTS(X, stem, kind, 32f)              \
   OWNPI_LAYOUTS(X, stem, kind, 64f)
 
+// The three element sizes by six layouts of one (stem, kind), for kernels that move bits.
+#define OWNPI_SIZES_LAYOUTS(X, stem, kind)                                         \
+  OWNPI_LAYOUTS(X, stem, kind, 8) OWNPI_LAYOUTS(X, stem, kind, 16)                 \
+  OWNPI_LAYOUTS(X, stem, kind, 32)
+
 // ---- per kind ----
+// Bilinear: with the region test, smooth-edge, and without the test (8u, 16u, 32f).
+#define OWNPI_KERNELS_L(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClip, L)
+#define OWNPI_KERNELS_S_L(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, L)
+#define OWNPI_KERNELS_NOCLIP_L(X)                                                  \
+  OWNPI_LAYOUTS(X, dInterVector, L, 8u) OWNPI_LAYOUTS(X, dInterVector, L, 16u)     \
+  OWNPI_LAYOUTS(X, dInterVector, L, 32f)
 // Cubic (Lagrange): plain (the 32f kernels take extra words, kernels.h) and smooth-edge.
-#define OWNPI_KERNELS_C(X)                                                         \
+#define OWNPI_KERNELS_C(X)                                                             \
   OWNPI_LAYOUTS(X, dInterVectorClip, C, 8u) OWNPI_LAYOUTS(X, dInterVectorClip, C, 16u) \
   OWNPI_LAYOUTS(X, dInterVectorClip, C, 16s) OWNPI_LAYOUTS(X, dInterVectorClip, C, 64f)
 #define OWNPI_KERNELS_S_C(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, C)
 // Catmull-Rom: plain and smooth-edge.
 #define OWNPI_KERNELS_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClip, CR)
 #define OWNPI_KERNELS_S_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, CR)
+// Nearest neighbour: row kernels without and with the test, whole-region kernels.
+#define OWNPI_KERNELS_NN(X) OWNPI_SIZES_LAYOUTS(X, dInterVector, NN)
+#define OWNPI_KERNELS_CLIP_NN(X) OWNPI_SIZES_LAYOUTS(X, dInterVectorClip, NN)
+#define OWNPI_KERNELS_WHOLE_NN(X) \
+  OWNPI_TYPES_LAYOUTS(X, RemapS, NN) OWNPI_LAYOUTS(X, Remap, NN, 64)
 
 // ---- by signature ----
 // Row kernels of twelve words (ownpi_RemapRowKernel): dInterVectorClip, dInterVectorClipS.
-#define OWNPI_ROW_KERNELS(X) \
-  OWNPI_KERNELS_C(X) OWNPI_KERNELS_S_C(X) OWNPI_KERNELS_CR(X) OWNPI_KERNELS_S_CR(X)
+#define OWNPI_ROW_KERNELS(X)                                          \
+  OWNPI_KERNELS_L(X) OWNPI_KERNELS_S_L(X) OWNPI_KERNELS_C(X) OWNPI_KERNELS_S_C(X) \
+  OWNPI_KERNELS_CR(X) OWNPI_KERNELS_S_CR(X)
 
 // Row kernels without the region test (eight words: ..., width, xLast, yLast).
-#define OWNPI_ROW_KERNELS_NOCLIP(X)
+#define OWNPI_ROW_KERNELS_NOCLIP(X) OWNPI_KERNELS_NOCLIP_L(X)
 
 // Nearest-neighbour row kernels by element size: six words, and ten words with the test.
-#define OWNPI_ROW_KERNELS_NN(X)
-#define OWNPI_ROW_KERNELS_NN_CLIP(X)
+#define OWNPI_ROW_KERNELS_NN(X) OWNPI_KERNELS_NN(X)
+#define OWNPI_ROW_KERNELS_NN_CLIP(X) OWNPI_KERNELS_CLIP_NN(X)
 
 // Whole-region kernels (ownpi_RemapKernel).
-#define OWNPI_WHOLE_KERNELS(X)
+#define OWNPI_WHOLE_KERNELS(X) OWNPI_KERNELS_WHOLE_NN(X)

@@ -54,28 +54,47 @@ using ownpi_RowKernelNNClip = void (*)(const void* pSrc, int srcStep, void* pDst
                                        const float* pxRow, const float* pyRow, int width, int x0,
                                        int y0, int x1, int y1);
 
-#define OWNPI_DECLARE_ROW(stem, kind, type, layout)                                          \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                         \
-      const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,            \
+// The 32f cubic row kernels take the twelve words and then, for the packed layouts, the pixel
+// stride and channel count (1/1, 3/3, 4/4, 4/3), for the planar ones the plane count.
+using ownpi_RemapRowKernelPacked_32f = void (*)(const void* pSrc, int srcStep, void* pDst,
+                                                const float* pxRow, const float* pyRow, int width,
+                                                int x0, int y0, int x1, int y1, int xLast,
+                                                int yLast, int stride, int channels);
+using ownpi_RemapRowKernelPlanar_32f = void (*)(const void* pSrc, int srcStep, void* pDst,
+                                                const float* pxRow, const float* pyRow, int width,
+                                                int x0, int y0, int x1, int y1, int xLast,
+                                                int yLast, int planes);
+
+// Name, parameter lists and argument lists of each signature, for declaring and defining the
+// kernels of the lists.
+#define OWNPI_NAME(stem, kind, type, layout) q4_ownpi_##stem##_##kind##_##type##_##layout
+#define OWNPI_ROW_PARAMS(type)                                                                  \
+  const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,                  \
       const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast, \
-      int yLast);
-#define OWNPI_DECLARE_ROW_NOCLIP(stem, kind, type, layout)                                    \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(const void* pSrc, int srcStep, void* pDst, \
-                                                    const float* pxRow, const float* pyRow,   \
-                                                    int width, int xLast, int yLast);
-#define OWNPI_DECLARE_ROW_NN(stem, kind, type, layout)                                        \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(const void* pSrc, int srcStep, void* pDst, \
-                                                    const float* pxRow, const float* pyRow,   \
-                                                    int width);
-#define OWNPI_DECLARE_ROW_NN_CLIP(stem, kind, type, layout)                                   \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(const void* pSrc, int srcStep, void* pDst, \
-                                                    const float* pxRow, const float* pyRow,   \
-                                                    int width, int x0, int y0, int x1, int y1);
-#define OWNPI_DECLARE_WHOLE(stem, kind, type, layout)                                         \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                          \
-      const void* pSrc, int srcStep, void* pDst, int dstStep, const ownpi_coord_##type* pxMap, \
-      int xMapStep, const ownpi_coord_##type* pyMap, int yMapStep, int dstWidth,              \
-      int dstHeight, int x0, int y0, int x1, int y1, int xLast, int yLast);
+      int yLast
+#define OWNPI_ROW_ARGS pSrc, srcStep, pDst, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast
+#define OWNPI_ROW_NOCLIP_PARAMS                                                               \
+  const void* pSrc, int srcStep, void* pDst, const float* pxRow, const float* pyRow, int width, \
+      int xLast, int yLast
+#define OWNPI_ROW_NOCLIP_ARGS pSrc, srcStep, pDst, pxRow, pyRow, width, xLast, yLast
+#define OWNPI_ROW_NN_PARAMS \
+  const void* pSrc, int srcStep, void* pDst, const float* pxRow, const float* pyRow, int width
+#define OWNPI_ROW_NN_CLIP_PARAMS OWNPI_ROW_NN_PARAMS, int x0, int y0, int x1, int y1
+#define OWNPI_WHOLE_PARAMS(type)                                                              \
+  const void* pSrc, int srcStep, void* pDst, int dstStep, const ownpi_coord_##type* pxMap,    \
+      int xMapStep, const ownpi_coord_##type* pyMap, int yMapStep, int dstWidth,               \
+      int dstHeight, int x0, int y0, int x1, int y1, int xLast, int yLast
+
+#define OWNPI_DECLARE_ROW(stem, kind, type, layout) \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_PARAMS(type));
+#define OWNPI_DECLARE_ROW_NOCLIP(stem, kind, type, layout) \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_NOCLIP_PARAMS);
+#define OWNPI_DECLARE_ROW_NN(stem, kind, type, layout) \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_NN_PARAMS);
+#define OWNPI_DECLARE_ROW_NN_CLIP(stem, kind, type, layout) \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_NN_CLIP_PARAMS);
+#define OWNPI_DECLARE_WHOLE(stem, kind, type, layout) \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_WHOLE_PARAMS(type));
 
 OWNPI_ROW_KERNELS(OWNPI_DECLARE_ROW)
 OWNPI_ROW_KERNELS_NOCLIP(OWNPI_DECLARE_ROW_NOCLIP)
@@ -83,14 +102,9 @@ OWNPI_ROW_KERNELS_NN(OWNPI_DECLARE_ROW_NN)
 OWNPI_ROW_KERNELS_NN_CLIP(OWNPI_DECLARE_ROW_NN_CLIP)
 OWNPI_WHOLE_KERNELS(OWNPI_DECLARE_WHOLE)
 
-// The 32f cubic kernels: the twelve words, then the pixel stride (elements) and the channels
-// computed per pixel (every packed layout), or the plane count (both planar layouts).
-void q4_ownpi_dInterVectorClip_C_32f_C(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
-                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
-                                       int xLast, int yLast, int pixelStride, int nChannels);
-void q4_ownpi_dInterVectorClip_C_32f_P(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
-                                       const float* pyRow, int width, int x0, int y0, int x1, int y1,
-                                       int xLast, int yLast, int nPlanes);
+// The 32f cubic kernels (ownpi_RemapRowKernelPacked_32f, ownpi_RemapRowKernelPlanar_32f).
+void q4_ownpi_dInterVectorClip_C_32f_C(OWNPI_ROW_PARAMS(32f), int pixelStride, int nChannels);
+void q4_ownpi_dInterVectorClip_C_32f_P(OWNPI_ROW_PARAMS(32f), int nPlanes);
 
 // Source coordinates of one destination row under x = (p0 + p1 i) / (d0 + d1 i),
 // y = (q0 + q1 i) / (d0 + d1 i): n x values, then n y values.

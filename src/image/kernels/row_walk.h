@@ -53,11 +53,7 @@ void rowSmoothOf(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm
 }  // namespace ownpi
 
 // Defines q4_ownpi_<stem>_<kind>_<type>_<layout> as walk<element, layout>(the twelve words).
-#define OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, walk)                                  \
-  void q4_ownpi_##stem##_##kind##_##type##_##layout(                                             \
-      const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,                \
-      const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast,     \
-      int yLast) {                                                                               \
-    ownpi::walk<ownpi::Elem_##type, ownpi::layout>(pSrc, srcStep, pDst, pxRow, pyRow, width, x0, \
-                                                   y0, x1, y1, xLast, yLast);                    \
+#define OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, walk)       \
+  void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_PARAMS(type)) { \
+    ownpi::walk<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);   \
   }

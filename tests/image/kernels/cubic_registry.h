@@ -50,14 +50,14 @@ struct Entry {
 
 // The 32f cubic kernels bound to one layout, with the twelve-word signature.
 template <class L>
-void cubic32fAs(const void* src, int srcStep, void* dst, const float* xm, const float* ym,
-                int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
+void cubic32fAs(const void* src, int srcStep, void* dst, const float* xm, const float* ym, int width,
+                int x0, int y0, int x1, int y1, int xLast, int yLast) {
+  constexpr ownpi_RemapRowKernelPacked_32f packed = &q4_ownpi_dInterVectorClip_C_32f_C;
+  constexpr ownpi_RemapRowKernelPlanar_32f planar = &q4_ownpi_dInterVectorClip_C_32f_P;
   if constexpr (L::planar)
-    q4_ownpi_dInterVectorClip_C_32f_P(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast,
-                                      yLast, L::planes);
+    planar(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast, yLast, L::planes);
   else
-    q4_ownpi_dInterVectorClip_C_32f_C(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast,
-                                      yLast, L::stride, L::channels);
+    packed(src, srcStep, dst, xm, ym, width, x0, y0, x1, y1, xLast, yLast, L::stride, L::channels);
 }
 
 inline const std::vector<Entry>& registry() {

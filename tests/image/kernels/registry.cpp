@@ -6,9 +6,13 @@ namespace zt {
 
 namespace {
 
-#define ZT_ENTRY(sig, stem, kind, type, layout)                                  \
-  KernelEntry{"q4_ownpi_" #stem "_" #kind "_" #type "_" #layout, KernelSig::sig, \
-              #stem, #kind, #type, #layout,                                       \
+#define ZT_ENTRY(sig, stem, kind, type, layout)                  \
+  KernelEntry{"q4_ownpi_" #stem "_" #kind "_" #type "_" #layout, \
+              KernelSig::sig,                                    \
+              #stem,                                             \
+              #kind,                                             \
+              #type,                                             \
+              #layout,                                           \
               reinterpret_cast<void (*)()>(&q4_ownpi_##stem##_##kind##_##type##_##layout)},
 #define ZT_ROW(stem, kind, type, layout) ZT_ENTRY(Row, stem, kind, type, layout)
 #define ZT_ROW_NOCLIP(stem, kind, type, layout) ZT_ENTRY(RowNoClip, stem, kind, type, layout)
@@ -17,10 +21,10 @@ namespace {
 #define ZT_WHOLE(stem, kind, type, layout) ZT_ENTRY(Whole, stem, kind, type, layout)
 
 std::vector<KernelEntry> build() {
-  return std::vector<KernelEntry>{
-      OWNPI_ROW_KERNELS(ZT_ROW) OWNPI_ROW_KERNELS_NOCLIP(ZT_ROW_NOCLIP)
-          OWNPI_ROW_KERNELS_NN(ZT_ROW_NN) OWNPI_ROW_KERNELS_NN_CLIP(ZT_ROW_NN_CLIP)
-              OWNPI_WHOLE_KERNELS(ZT_WHOLE)};
+  return std::vector<KernelEntry>{OWNPI_ROW_KERNELS(ZT_ROW) OWNPI_ROW_KERNELS_NOCLIP(ZT_ROW_NOCLIP)
+                                      OWNPI_ROW_KERNELS_NN(ZT_ROW_NN)
+                                          OWNPI_ROW_KERNELS_NN_CLIP(ZT_ROW_NN_CLIP)
+                                              OWNPI_WHOLE_KERNELS(ZT_WHOLE)};
 }
 
 }  // namespace

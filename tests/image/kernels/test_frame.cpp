@@ -65,14 +65,14 @@ TEST(ImageFrame, BandPointAndWeight) {
     int col, row;
     float w;
   } cases[] = {
-      {1.0f, 5.5f, true, false, 2, 5, 1.0f},          // x0 - 1 exactly
-      {1.5f, 5.5f, true, false, 2, 5, 0.5f},          // x0 - 0.5
-      {1.75f, 4.9f, true, false, 2, 4, 0.25f},        // x0 - 0.25, row truncated
+      {1.0f, 5.5f, true, false, 2, 5, 1.0f},    // x0 - 1 exactly
+      {1.5f, 5.5f, true, false, 2, 5, 0.5f},    // x0 - 0.5
+      {1.75f, 4.9f, true, false, 2, 4, 0.25f},  // x0 - 0.25, row truncated
       {std::nextafter(1.0f, 0.0f), 5.5f, false, false, 0, 0, 0.0f},
-      {3.7f, 9.5f, true, false, 3, 9, 0.5f},          // y1 + 0.5, column truncated
-      {5.7f, 2.75f, true, false, 5, 3, 0.25f},        // y0 - 0.25
-      {8.5f, 2.5f, true, false, 8, 3, 0.75f},         // corner: 1 - 0.5 * 0.5
-      {1.0f, 2.0f, true, false, 2, 3, 1.0f},          // outer corner
+      {3.7f, 9.5f, true, false, 3, 9, 0.5f},    // y1 + 0.5, column truncated
+      {5.7f, 2.75f, true, false, 5, 3, 0.25f},  // y0 - 0.25
+      {8.5f, 2.5f, true, false, 8, 3, 0.75f},   // corner: 1 - 0.5 * 0.5
+      {1.0f, 2.0f, true, false, 2, 3, 1.0f},    // outer corner
       {9.0f, 10.0f, true, false, 8, 9, 1.0f},
       {std::nextafter(9.0f, kInf), 9.0f, false, false, 0, 0, 0.0f},
       {8.0f, 9.0f, true, true, 0, 0, 0.0f},
@@ -102,14 +102,16 @@ TEST(ImageFrame, BandBlendConversion) {
     int s, d;
     float w;
     int packed, planar;
-  } u8[] = {{11, 12, 0.5f, 12, 11}, {10, 11, 0.5f, 10, 10}, {100, 203, 0.5f, 152, 151},
+  } u8[] = {{11, 12, 0.5f, 12, 11},   {10, 11, 0.5f, 10, 10},    {100, 203, 0.5f, 152, 151},
             {0, 255, 1.0f, 255, 255}, {255, 0, 0.25f, 191, 191}, {7, 7, 0.3f, 7, 7}};
   for (const Case& c : u8) {
     SCOPED_TRACE(testing::Message() << c.s << " " << c.d << " " << c.w);
     EXPECT_EQ((ownpi::bandBlend<uint8_t, false>)(uint8_t(c.s), uint8_t(c.d), c.w), c.packed);
     EXPECT_EQ((ownpi::bandBlend<uint8_t, true>)(uint8_t(c.s), uint8_t(c.d), c.w), c.planar);
   }
-  Case s16[] = {{-10, -5, 0.5f, -8, -7}, {-3, -4, 0.7f, -4, -3}, {-32768, 32767, 0.5f, 0, 0},
+  Case s16[] = {{-10, -5, 0.5f, -8, -7},
+                {-3, -4, 0.7f, -4, -3},
+                {-32768, 32767, 0.5f, 0, 0},
                 {32767, -32768, 0.5f, 0, 0}};
   for (const Case& c : s16) {
     SCOPED_TRACE(testing::Message() << c.s << " " << c.d << " " << c.w);
@@ -131,9 +133,9 @@ TEST(ImageFrame, DefaultConversion) {
   struct Case {
     float v;
     int u8, u16, s16;
-  } cases[] = {{0.5f, 0, 0, 0},      {1.5f, 2, 2, 2},           {2.5f, 2, 2, 2},
-               {-2.5f, 0, 0, -2},    {254.5f, 254, 254, 254},   {255.5f, 255, 256, 256},
-               {300.0f, 255, 300, 300}, {-1.0f, 0, 0, -1},      {70000.0f, 255, 65535, 32767},
+  } cases[] = {{0.5f, 0, 0, 0},           {1.5f, 2, 2, 2},          {2.5f, 2, 2, 2},
+               {-2.5f, 0, 0, -2},         {254.5f, 254, 254, 254},  {255.5f, 255, 256, 256},
+               {300.0f, 255, 300, 300},   {-1.0f, 0, 0, -1},        {70000.0f, 255, 65535, 32767},
                {-40000.0f, 0, 0, -32768}, {3e9f, 255, 65535, 32767}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v);

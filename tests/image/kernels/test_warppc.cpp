@@ -36,8 +36,9 @@ TEST(ImageWarpPC, WorkedRowsAndPairFallback) {
       {{2, 2, 0, 2, 0, 0}, 5, {0, 0.5f, 0.6666667f, 0.75f, 0.8f, 0, 0, 0, 0, 0}},
       // a zero denominator spoils only its own point
       {{0, 1, 0, 1, 0, 1}, 2, {nan, 1, nan, 1}},
-      {{1, -1, 1, 1, 2, 0}, 2, {1, std::numeric_limits<float>::infinity(), 2,
-                                std::numeric_limits<float>::infinity()}},
+      {{1, -1, 1, 1, 2, 0},
+       2,
+       {1, std::numeric_limits<float>::infinity(), 2, std::numeric_limits<float>::infinity()}},
       // products that overflow, underflow to zero or become subnormal
       {{1e200, 0, 1e200, 0, -1e200, 0}, 2, {1, 1, -1, -1}},
       {{1e-170, 0, 1e-170, 0, 2e-170, 0}, 2, {1, 1, 2, 2}},
