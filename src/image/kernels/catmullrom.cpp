@@ -250,10 +250,5 @@ constexpr auto rowSmooth = &rowSmoothOf<CatmullRomKind, T, L>;
 }  // namespace
 }  // namespace ownpi
 
-#define OWNPI_DEFINE_CLIP_CR(stem, kind, type, layout) \
-  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowClip)
-#define OWNPI_DEFINE_SMOOTH_CR(stem, kind, type, layout) \
-  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowSmooth)
-
-OWNPI_KERNELS_CR(OWNPI_DEFINE_CLIP_CR)
-OWNPI_KERNELS_S_CR(OWNPI_DEFINE_SMOOTH_CR)
+OWNPI_KERNELS_CR(OWNPI_DEFINE_CLIP)
+OWNPI_KERNELS_S_CR(OWNPI_DEFINE_SMOOTH)

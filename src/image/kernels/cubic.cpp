@@ -281,13 +281,8 @@ void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const*
 
 // ---- named kernels ------------------------------------------------------------------------------
 
-#define OWNPI_DEFINE_CLIP_C(stem, kind, type, layout) \
-  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowClip)
-#define OWNPI_DEFINE_SMOOTH_C(stem, kind, type, layout) \
-  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowSmooth)
-
-OWNPI_KERNELS_C(OWNPI_DEFINE_CLIP_C)
-OWNPI_KERNELS_S_C(OWNPI_DEFINE_SMOOTH_C)
+OWNPI_KERNELS_C(OWNPI_DEFINE_CLIP)
+OWNPI_KERNELS_S_C(OWNPI_DEFINE_SMOOTH)
 
 void q4_ownpi_dInterVectorClip_C_32f_C(OWNPI_ROW_PARAMS(32f), int pixelStride, int nChannels) {
   const ownpi::Layout32f s{nullptr, static_cast<const float*>(pSrc), pixelStride, nChannels};

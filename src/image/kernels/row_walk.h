@@ -57,3 +57,9 @@ void rowSmoothOf(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm
   void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_PARAMS(type)) { \
     ownpi::walk<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);   \
   }
+// The plain and smooth-edge kernels of a kind whose source file defines ownpi::rowClip and
+// ownpi::rowSmooth.
+#define OWNPI_DEFINE_CLIP(stem, kind, type, layout) \
+  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowClip)
+#define OWNPI_DEFINE_SMOOTH(stem, kind, type, layout) \
+  OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowSmooth)
