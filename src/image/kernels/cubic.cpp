@@ -164,16 +164,20 @@ int cubicRowC1x8(const char* src, int srcStep, T* dst, const float* xm, const fl
       });
 }
 
-// Q14 weights of eight table indices.
-inline void q14Weights8(__m256i k, __m256i w[4]) {
+// Q14 weights of eight table indices as pairs of int16 in each 32-bit lane, for madd: taps
+// (0, 2) and (1, 3) of a row, or (0, 1) and (2, 3) across the rows.
+struct PairsQ14 {
+  __m256i w02, w13, w01, w23;
+};
+
+inline PairsQ14 q14Pairs8(__m256i k) {
   const int* t = reinterpret_cast<const int*>(ownpi_CubicWeightsQ14.data());
-  const __m256i e = _mm256_i32gather_epi32(t, k, 4);
-  const __m256i m =
+  const __m256i e = _mm256_i32gather_epi32(t, k, 4);  // w0 | w1 << 16
+  const __m256i m =                                   // w3 | w2 << 16
       _mm256_i32gather_epi32(t, _mm256_sub_epi32(_mm256_set1_epi32(kCubicQ14Last), k), 4);
-  w[0] = _mm256_srai_epi32(_mm256_slli_epi32(e, 16), 16);
-  w[1] = _mm256_srai_epi32(e, 16);
-  w[2] = _mm256_srai_epi32(m, 16);
-  w[3] = _mm256_srai_epi32(_mm256_slli_epi32(m, 16), 16);
+  return {_mm256_blend_epi16(e, m, 0xAA),
+          _mm256_or_si256(_mm256_srli_epi32(e, 16), _mm256_slli_epi32(m, 16)), e,
+          _mm256_or_si256(_mm256_srli_epi32(m, 16), _mm256_slli_epi32(m, 16))};
 }
 
 inline __m256i q14Index8(__m256 u) {
@@ -181,30 +185,32 @@ inline __m256i q14Index8(__m256 u) {
   return simd8::clampI(k, 0, kCubicQ14Last);
 }
 
+// The 8-bit products and sums are exact in 32 bits and the row sums fit int16, so the pairwise
+// multiply-adds give the scalar path's integers.
 int cubicRowC1x8Q14(const char* src, int srcStep, uint8_t* dst, const float* xm, const float* ym,
                     int width, const Region<float>& region, int xLast, int yLast) {
   if (!simd8::offsetsFit(srcStep, yLast, xLast, 1)) return 0;
-  const __m256i b8 = _mm256_set1_epi32(0xFF);
+  const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
   return simd8::forBlocks8(
       xm, ym, width, region, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
         const Windows8 w = windows8(x, y, xLast, yLast);
-        __m256i a[4], b[4];
-        q14Weights8(q14Index8(_mm256_sub_ps(x, _mm256_cvtepi32_ps(w.sx))), a);
-        q14Weights8(q14Index8(_mm256_sub_ps(y, _mm256_cvtepi32_ps(w.sy))), b);
+        const PairsQ14 a = q14Pairs8(q14Index8(_mm256_sub_ps(x, _mm256_cvtepi32_ps(w.sx))));
+        const PairsQ14 b = q14Pairs8(q14Index8(_mm256_sub_ps(y, _mm256_cvtepi32_ps(w.sy))));
         const __m256i off = simd8::windowOffset<uint8_t>(w.sx, w.sy, srcStep);
-        __m256i s = _mm256_setzero_si256();
+        __m256i r[4];
         for (int j = 0; j < 4; ++j) {
           const __m256i d = _mm256_mask_i32gather_epi32(
               _mm256_setzero_si256(), reinterpret_cast<const int*>(src),
               _mm256_add_epi32(off, _mm256_set1_epi32(j * srcStep)), _mm256_castps_si256(in), 1);
-          __m256i r = _mm256_mullo_epi32(_mm256_and_si256(d, b8), a[0]);
-          r = _mm256_add_epi32(
-              r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 8), b8), a[1]));
-          r = _mm256_add_epi32(
-              r, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 16), b8), a[2]));
-          r = _mm256_add_epi32(r, _mm256_mullo_epi32(_mm256_srli_epi32(d, 24), a[3]));
-          s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_srai_epi32(r, 8), b[j]));
+          const __m256i p02 = _mm256_and_si256(d, lowBytes);
+          const __m256i p13 = _mm256_and_si256(_mm256_srli_epi32(d, 8), lowBytes);
+          r[j] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p02, a.w02),
+                                                    _mm256_madd_epi16(p13, a.w13)),
+                                   8);
         }
+        const __m256i r01 = _mm256_blend_epi16(r[0], _mm256_slli_epi32(r[1], 16), 0xAA);
+        const __m256i r23 = _mm256_blend_epi16(r[2], _mm256_slli_epi32(r[3], 16), 0xAA);
+        const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(r01, b.w01), _mm256_madd_epi16(r23, b.w23));
         const __m256i v = simd8::clampI(
             _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(1 << 19)), 20), 0, 255);
         alignas(32) int32_t out[8];
