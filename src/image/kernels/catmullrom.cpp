@@ -104,7 +104,7 @@ void planeB(const T* const planes[], int srcStep, int cornerOffset, T* const dst
 
 }  // namespace
 
-#define OWNPI_DEFINE_CR_HELPERS(ts, T, F)                                                           \
+#define OWNPI_DEFINE_CR_HELPERS(ts, T, F)                                                         \
   void q4_ownpi_dInterPoint_CR_PixelB_##ts(const T* pCorner, int srcStep, int pixelStride,        \
                                            T* pDstPixel, int nChannels, F fx, F fy,               \
                                            const int32_t xOff[4], const int32_t yOff[4]) {        \
@@ -165,7 +165,22 @@ void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, in
   }
 }
 
+template <class T>
+int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm, const float* ym,
+              int width, const Region<float>& region, const Band<float>* band, int xLast,
+              int yLast);
+
 struct CatmullRomKind {
+  template <class T, class L>
+  static constexpr bool kBlocks = std::is_same_v<L, C1>&& simd8::kGathered<T>;
+
+  template <class T>
+  static int blocks(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+                    const float* ym, int width, const Region<float>& region,
+                    const Band<float>* band, int xLast, int yLast) {
+    return crRowC1x8<T>(src, dst, xm, ym, width, region, band, xLast, yLast);
+  }
+
   template <class T, class L>
   static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x,
                     CoordOf<T> y, int xLast, int yLast) {
@@ -197,7 +212,8 @@ struct CatmullRomKind {
 // scalar point. Returns the index from which the scalar walk goes on.
 template <class T>
 int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm, const float* ym,
-              int width, const Region<float>& region, int xLast, int yLast) {
+              int width, const Region<float>& region, const Band<float>* band, int xLast,
+              int yLast) {
   using simd8::vf8;
   const int srcStep = int(src.step);
   if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
@@ -205,8 +221,8 @@ int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* 
   const __m256i hx = _mm256_set1_epi32(xLast - 1), hy = _mm256_set1_epi32(yLast - 1);
   const __m256 bias = _mm256_set1_ps(1e-7f);
   const char* base = reinterpret_cast<const char*>(src.row(0, 0));
-  return simd8::forBlocks8(
-      xm, ym, width, region, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
+  return simd8::forRowBlocks8(
+      src, dst, xm, ym, width, region, band, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
         const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)),
                       iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
         const __m256i interior = _mm256_and_si256(
@@ -229,21 +245,7 @@ int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* 
 }
 
 template <class T, class L>
-void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym,
-             int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
-  if (width <= 0) return;
-  const Source<T, L> src(pSrc, srcStep);
-  const DestRow<T, L> dst(pDst);
-  const Region<CoordOf<T>> region(x0, y0, x1, y1);
-  int i = 0;
-  if constexpr (std::is_same_v<L, C1> && (std::is_same_v<T, uint8_t> ||
-                                          std::is_same_v<T, uint16_t> || std::is_same_v<T, float>))
-    i = crRowC1x8<T>(src, dst, xm, ym, width, region, xLast, yLast);
-  walkClip(xm, ym, i, width, region, [&](int k, CoordOf<T> x, CoordOf<T> y) {
-    CatmullRomKind::point<T, L>(src, dst, k, x, y, xLast, yLast);
-  });
-}
-
+constexpr auto rowClip = &rowClipOf<CatmullRomKind, T, L>;
 template <class T, class L>
 constexpr auto rowSmooth = &rowSmoothOf<CatmullRomKind, T, L>;
 

@@ -97,38 +97,8 @@ inline Window window(C x, C y, int xLast, int yLast) {
   return {windowStart(int(x), xLast), windowStart(int(y), yLast)};
 }
 
-// Float path (generic evaluation form) for every type and layout.
-struct CubicKind {
-  template <class T, class L>
-  static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x,
-                    CoordOf<T> y, int xLast, int yLast) {
-    using C = CoordOf<T>;
-    const Window w = window(x, y, xLast, yLast);
-    C wx[4], wy[4];
-    lagrangeGeneric<C>((x - C(w.sx)) - C(1), wx);
-    lagrangeGeneric<C>((y - C(w.sy)) - C(1), wy);
-    for (int k = 0; k < L::channels; ++k)
-      dst.at(i, k) = convert<T>(
-          cubicSum<C>(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, wx, wy));
-  }
-};
-
-// Fixed-point path of the plain 8u kernels.
-template <class L>
-inline void cubicPointQ14(const Source<uint8_t, L>& src, const DestRow<uint8_t, L>& dst,
-                          ptrdiff_t i, float x, float y, int xLast, int yLast) {
-  const Window w = window(x, y, xLast, yLast);
-  int a[4], b[4];
-  q14Weights(q14Index(x - float(w.sx)), a);
-  q14Weights(q14Index(y - float(w.sy)), b);
-  for (int k = 0; k < L::channels; ++k)
-    dst.at(i, k) =
-        q14Sum(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, a, b);
-}
-
-// ---- one-channel rows, eight points at a time
-// ---------------------------------------------------- Each returns the index from which the scalar
-// walk goes on.
+// ---- one-channel rows, eight points at a time ------------------------------------------------
+// Each returns the index from which the scalar walk goes on.
 
 // Window starts and the positions d (float path) of eight points.
 struct Windows8 {
@@ -142,12 +112,15 @@ inline Windows8 windows8(__m256 x, __m256 y, int xLast, int yLast) {
 }
 
 template <class T, bool Coef>
-int cubicRowC1x8(const char* src, int srcStep, T* dst, const float* xm, const float* ym, int width,
-                 const Region<float>& region, int xLast, int yLast) {
+int cubicRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+                 const float* ym, int width, const Region<float>& region, const Band<float>* band,
+                 int xLast, int yLast) {
   using simd8::vf8;
+  const int srcStep = int(src.step);
   if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
-  return simd8::forBlocks8(
-      xm, ym, width, region, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
+  const char* base = reinterpret_cast<const char*>(src.row(0, 0));
+  return simd8::forRowBlocks8(
+      src, dst, xm, ym, width, region, band, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
         const Windows8 w = windows8(x, y, xLast, yLast);
         const vf8 dx = (vf8(x) - simd8::toFloat(w.sx)) - vf8(1.0f),
                   dy = (vf8(y) - simd8::toFloat(w.sy)) - vf8(1.0f);
@@ -160,7 +133,7 @@ int cubicRowC1x8(const char* src, int srcStep, T* dst, const float* xm, const fl
           lagrangeGeneric(dy, wy);
         }
         const __m256i off = simd8::windowOffset<T>(w.sx, w.sy, srcStep);
-        simd8::storeLanes(dst + i, simd8::windowSum<T>(src, off, srcStep, in, wx, wy), bits);
+        simd8::storeLanes(&dst.at(i, 0), simd8::windowSum<T>(base, off, srcStep, in, wx, wy), bits);
       });
 }
 
@@ -187,9 +160,12 @@ inline __m256i q14Index8(__m256 u) {
 
 // The 8-bit products and sums are exact in 32 bits and the row sums fit int16, so the pairwise
 // multiply-adds give the scalar path's integers.
-int cubicRowC1x8Q14(const char* src, int srcStep, uint8_t* dst, const float* xm, const float* ym,
-                    int width, const Region<float>& region, int xLast, int yLast) {
+int cubicRowC1x8Q14(const Source<uint8_t, C1>& src, const DestRow<uint8_t, C1>& dst,
+                    const float* xm, const float* ym, int width, const Region<float>& region,
+                    int xLast, int yLast) {
+  const int srcStep = int(src.step);
   if (!simd8::offsetsFit(srcStep, yLast, xLast, 1)) return 0;
+  const char* base = reinterpret_cast<const char*>(src.row(0, 0));
   const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
   return simd8::forBlocks8(
       xm, ym, width, region, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
@@ -200,50 +176,84 @@ int cubicRowC1x8Q14(const char* src, int srcStep, uint8_t* dst, const float* xm,
         __m256i r[4];
         for (int j = 0; j < 4; ++j) {
           const __m256i d = _mm256_mask_i32gather_epi32(
-              _mm256_setzero_si256(), reinterpret_cast<const int*>(src),
+              _mm256_setzero_si256(), reinterpret_cast<const int*>(base),
               _mm256_add_epi32(off, _mm256_set1_epi32(j * srcStep)), _mm256_castps_si256(in), 1);
           const __m256i p02 = _mm256_and_si256(d, lowBytes);
           const __m256i p13 = _mm256_and_si256(_mm256_srli_epi32(d, 8), lowBytes);
-          r[j] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p02, a.w02),
-                                                    _mm256_madd_epi16(p13, a.w13)),
-                                   8);
+          r[j] = _mm256_srai_epi32(
+              _mm256_add_epi32(_mm256_madd_epi16(p02, a.w02), _mm256_madd_epi16(p13, a.w13)), 8);
         }
         const __m256i r01 = _mm256_blend_epi16(r[0], _mm256_slli_epi32(r[1], 16), 0xAA);
         const __m256i r23 = _mm256_blend_epi16(r[2], _mm256_slli_epi32(r[3], 16), 0xAA);
-        const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(r01, b.w01), _mm256_madd_epi16(r23, b.w23));
+        const __m256i s =
+            _mm256_add_epi32(_mm256_madd_epi16(r01, b.w01), _mm256_madd_epi16(r23, b.w23));
         const __m256i v = simd8::clampI(
             _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(1 << 19)), 20), 0, 255);
         alignas(32) int32_t out[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(out), v);
         for (int l = 0; l < 8; ++l)
-          if (bits >> l & 1) dst[i + l] = uint8_t(out[l]);
+          if (bits >> l & 1) dst.at(i + l, 0) = uint8_t(out[l]);
       });
 }
 
-// ---- row walks ----------------------------------------------------------------------------------
+// ---- kinds
+// ----------------------------------------------------------------------------------------
+
+// Float path (generic evaluation form): the plain 16u, 16s and 64f kernels and every smooth-edge
+// kernel.
+struct CubicKind {
+  template <class T, class L>
+  static constexpr bool kBlocks = std::is_same_v<L, C1>&& simd8::kGathered<T>;
+
+  template <class T, class L>
+  static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x,
+                    CoordOf<T> y, int xLast, int yLast) {
+    using C = CoordOf<T>;
+    const Window w = window(x, y, xLast, yLast);
+    C wx[4], wy[4];
+    lagrangeGeneric<C>((x - C(w.sx)) - C(1), wx);
+    lagrangeGeneric<C>((y - C(w.sy)) - C(1), wy);
+    for (int k = 0; k < L::channels; ++k)
+      dst.at(i, k) = convert<T>(
+          cubicSum<C>(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, wx, wy));
+  }
+
+  template <class T>
+  static int blocks(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+                    const float* ym, int width, const Region<float>& region,
+                    const Band<float>* band, int xLast, int yLast) {
+    return cubicRowC1x8<T, false>(src, dst, xm, ym, width, region, band, xLast, yLast);
+  }
+};
+
+// Fixed point of the plain 8u kernels.
+struct CubicQ14Kind {
+  template <class T, class L>
+  static constexpr bool kBlocks = std::is_same_v<L, C1>;
+
+  template <class T, class L>
+  static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, float x,
+                    float y, int xLast, int yLast) {
+    const Window w = window(x, y, xLast, yLast);
+    int a[4], b[4];
+    q14Weights(q14Index(x - float(w.sx)), a);
+    q14Weights(q14Index(y - float(w.sy)), b);
+    for (int k = 0; k < L::channels; ++k)
+      dst.at(i, k) =
+          q14Sum(src.row(w.sy, k) + ptrdiff_t(w.sx) * L::stride, src.step, L::stride, a, b);
+  }
+
+  template <class T>
+  static int blocks(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+                    const float* ym, int width, const Region<float>& region, const Band<float>*,
+                    int xLast, int yLast) {
+    return cubicRowC1x8Q14(src, dst, xm, ym, width, region, xLast, yLast);
+  }
+};
 
 template <class T, class L>
-void rowClip(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm, const CoordOf<T>* ym,
-             int width, int x0, int y0, int x1, int y1, int xLast, int yLast) {
-  if (width <= 0) return;
-  const Source<T, L> src(pSrc, srcStep);
-  const DestRow<T, L> dst(pDst);
-  const Region<CoordOf<T>> region(x0, y0, x1, y1);
-  const char* base = static_cast<const char*>(pSrc);
-  int i = 0;
-  if constexpr (std::is_same_v<L, C1> && std::is_same_v<T, uint8_t>)
-    i = cubicRowC1x8Q14(base, srcStep, static_cast<T*>(pDst), xm, ym, width, region, xLast, yLast);
-  else if constexpr (std::is_same_v<L, C1> && std::is_same_v<T, uint16_t>)
-    i = cubicRowC1x8<T, false>(base, srcStep, static_cast<T*>(pDst), xm, ym, width, region, xLast,
-                               yLast);
-  walkClip(xm, ym, i, width, region, [&](int k, CoordOf<T> x, CoordOf<T> y) {
-    if constexpr (std::is_same_v<T, uint8_t>)
-      cubicPointQ14<L>(src, dst, k, x, y, xLast, yLast);
-    else
-      CubicKind::point<T, L>(src, dst, k, x, y, xLast, yLast);
-  });
-}
-
+constexpr auto rowClip =
+    &rowClipOf<std::conditional_t<std::is_same_v<T, uint8_t>, CubicQ14Kind, CubicKind>, T, L>;
 template <class T, class L>
 constexpr auto rowSmooth = &rowSmoothOf<CubicKind, T, L>;
 
@@ -263,8 +273,9 @@ void rowClip32f(const Layout32f& s, int srcStep, float* dstPacked, float* const*
   const Region<float> region(x0, y0, x1, y1);
   int start = 0;
   if (!s.planes && s.stride == 1 && s.count == 1)
-    start = cubicRowC1x8<float, true>(reinterpret_cast<const char*>(s.origin), srcStep, dstPacked,
-                                      xm, ym, width, region, xLast, yLast);
+    start = cubicRowC1x8<float, true>(Source<float, C1>(s.origin, srcStep),
+                                      DestRow<float, C1>(dstPacked), xm, ym, width, region, nullptr,
+                                      xLast, yLast);
   walkClip(xm, ym, start, width, region, [&](int i, float x, float y) {
     const Window w = window(x, y, xLast, yLast);
     float wx[4], wy[4];

@@ -22,6 +22,11 @@ inline bool offsetsFit(int srcStep, int yLast, int xLast, size_t elem) {
          (int64_t(yLast) + 1) * srcStep + (int64_t(xLast) + 4) * int64_t(elem) < (int64_t(1) << 31);
 }
 
+// Element types the one-channel blocks gather.
+template <class T>
+inline constexpr bool kGathered = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
+                                  std::is_same_v<T, int16_t> || std::is_same_v<T, float>;
+
 // Lanes whose point lies in the region (NaN fails).
 inline __m256 insideMask(__m256 x, __m256 y, const Region<float>& r) {
   const __m256 a = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(r.loX), _CMP_GE_OQ),
@@ -46,6 +51,22 @@ inline int forBlocks8(const float* xm, const float* ym, int width, const Region<
   return i;
 }
 
+// The blocks of a one-channel row: with a band (smooth-edge kernels, region = band->inner) the
+// band lanes are blended one by one and block() gets the lanes of the region.
+template <class T, class Block>
+inline int forRowBlocks8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+                         const float* ym, int width, const Region<float>& region,
+                         const Band<float>* band, Block&& block) {
+  if (!band) return forBlocks8(xm, ym, width, region, block);
+  return forBlocks8(xm, ym, width, band->outer, [&](int i, __m256 x, __m256 y, __m256, int wide) {
+    const __m256 in = insideMask(x, y, region);
+    const int bits = _mm256_movemask_ps(in);
+    for (int l = 0; l < 8; ++l)
+      if ((wide & ~bits) >> l & 1) blendPixel(src, dst, i + l, band->locate(xm[i + l], ym[i + l]));
+    if (bits) block(i, x, y, in, bits);
+  });
+}
+
 inline __m256i clampI(__m256i v, int lo, int hi) {
   return _mm256_max_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(hi)), _mm256_set1_epi32(lo));
 }
@@ -63,7 +84,15 @@ inline void gather4(const char* base, __m256i off, __m256 mask, vf8 p[4]) {
   } else {
     const int* b = reinterpret_cast<const int*>(base);
     const __m256i mi = _mm256_castps_si256(mask), z = _mm256_setzero_si256();
-    if constexpr (std::is_same_v<T, uint16_t>) {
+    if constexpr (std::is_same_v<T, int16_t>) {
+      const __m256i d0 = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
+      const __m256i d1 =
+          _mm256_mask_i32gather_epi32(z, b, _mm256_add_epi32(off, _mm256_set1_epi32(4)), mi, 1);
+      p[0] = toFloat(_mm256_srai_epi32(_mm256_slli_epi32(d0, 16), 16));
+      p[1] = toFloat(_mm256_srai_epi32(d0, 16));
+      p[2] = toFloat(_mm256_srai_epi32(_mm256_slli_epi32(d1, 16), 16));
+      p[3] = toFloat(_mm256_srai_epi32(d1, 16));
+    } else if constexpr (std::is_same_v<T, uint16_t>) {
       const __m256i lo = _mm256_set1_epi32(0xFFFF);
       const __m256i d0 = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
       const __m256i d1 =

@@ -1,5 +1,6 @@
 // The per-pixel walks of a row kernel around a kind's point function: the plain walk with the
-// region test, the smooth-edge walk with the band in front, and the definition of named kernels.
+// region test, the smooth-edge walk with the band in front, the row kernels of a kind built on
+// them, and the definition of named kernels.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +24,9 @@ inline void walkClip(const Coord* xm, const Coord* ym, int start, int width,
 // pixel of the region, the others are left alone.
 template <class T, class L, class Point>
 inline void walkSmooth(const Source<T, L>& src, const DestRow<T, L>& dst, const CoordOf<T>* xm,
-                       const CoordOf<T>* ym, int width, int x0, int y0, int x1, int y1,
+                       const CoordOf<T>* ym, int start, int width, const Band<CoordOf<T>>& band,
                        Point&& point) {
-  const Band<CoordOf<T>> band(x0, y0, x1, y1);
-  for (int i = 0; i < width; ++i) {
+  for (int i = start; i < width; ++i) {
     const CoordOf<T> x = xm[i], y = ym[i];
     if (!band.outer.contains(x, y)) continue;
     if (band.inner.contains(x, y))
@@ -36,8 +36,25 @@ inline void walkSmooth(const Source<T, L>& src, const DestRow<T, L>& dst, const 
   }
 }
 
-// The smooth-edge row kernel of a kind: Kind::point<T, L>(src, dst, i, x, y, xLast, yLast)
-// computes one point of the region.
+// Row kernels of a kind: Kind::point<T, L>(src, dst, i, x, y, xLast, yLast) computes one point of
+// the region; where Kind::kBlocks<T, L>, Kind::blocks<T>(src, dst, xm, ym, width, region, band,
+// xLast, yLast) first runs the row in blocks and returns where the point walk goes on.
+template <class Kind, class T, class L>
+void rowClipOf(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm,
+               const CoordOf<T>* ym, int width, int x0, int y0, int x1, int y1, int xLast,
+               int yLast) {
+  if (width <= 0) return;
+  const Source<T, L> src(pSrc, srcStep);
+  const DestRow<T, L> dst(pDst);
+  const Region<CoordOf<T>> region(x0, y0, x1, y1);
+  int start = 0;
+  if constexpr (Kind::template kBlocks<T, L>)
+    start = Kind::template blocks<T>(src, dst, xm, ym, width, region, nullptr, xLast, yLast);
+  walkClip(xm, ym, start, width, region, [&](int i, CoordOf<T> x, CoordOf<T> y) {
+    Kind::template point<T, L>(src, dst, i, x, y, xLast, yLast);
+  });
+}
+
 template <class Kind, class T, class L>
 void rowSmoothOf(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm,
                  const CoordOf<T>* ym, int width, int x0, int y0, int x1, int y1, int xLast,
@@ -45,7 +62,11 @@ void rowSmoothOf(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm
   if (width <= 0) return;
   const Source<T, L> src(pSrc, srcStep);
   const DestRow<T, L> dst(pDst);
-  walkSmooth(src, dst, xm, ym, width, x0, y0, x1, y1, [&](int i, CoordOf<T> x, CoordOf<T> y) {
+  const Band<CoordOf<T>> band(x0, y0, x1, y1);
+  int start = 0;
+  if constexpr (Kind::template kBlocks<T, L>)
+    start = Kind::template blocks<T>(src, dst, xm, ym, width, band.inner, &band, xLast, yLast);
+  walkSmooth(src, dst, xm, ym, start, width, band, [&](int i, CoordOf<T> x, CoordOf<T> y) {
     Kind::template point<T, L>(src, dst, i, x, y, xLast, yLast);
   });
 }
@@ -58,7 +79,7 @@ void rowSmoothOf(const void* pSrc, int srcStep, void* pDst, const CoordOf<T>* xm
     ownpi::walk<ownpi::Elem_##type, ownpi::layout>(OWNPI_ROW_ARGS);   \
   }
 // The plain and smooth-edge kernels of a kind whose source file defines ownpi::rowClip and
-// ownpi::rowSmooth.
+// ownpi::rowSmooth (usually rowClipOf and rowSmoothOf of its kind).
 #define OWNPI_DEFINE_CLIP(stem, kind, type, layout) \
   OWNPI_DEFINE_ROW_KERNEL(stem, kind, type, layout, rowClip)
 #define OWNPI_DEFINE_SMOOTH(stem, kind, type, layout) \
