@@ -98,3 +98,29 @@ TEST(CubicKernels, NonPositiveWidthWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zt_img;
+
+// Bounds above 2^24 compare exactly: on an image 16,777,220 wide, x = 16777220.0f lies beyond the
+// last column 16777219 (a float bound would round up to it), so the plain kernels leave it and the
+// smooth-edge ones blend it; the windows of the points inside stay in the image.
+TEST(CubicKernels, BoundsAbove2To24CompareExactly) {
+  const int W = 16777220, H = 4;
+  const Layout c1 = layoutNamed("C1");
+  TestImage<uint8_t> img(W, H, c1, zt::Guard::After);
+  for (int r = 0; r < H; ++r)
+    for (int c = W - 8; c < W; ++c) img.at(0, c, r) = uint8_t(c * 7 + r * 40);
+  std::vector<float> xs, ys;
+  for (float x : {16777214.0f, 16777216.0f, 16777218.0f, 16777220.0f})
+    for (float y : {0.0f, 1.5f, 3.0f}) xs.push_back(x), ys.push_back(y);
+  for (const char* name :
+       {"q4_ownpi_dInterVectorClip_C_8u_C1", "q4_ownpi_dInterVectorClipS_C_8u_C1",
+        "q4_ownpi_dInterVectorClip_CR_8u_C1", "q4_ownpi_dInterVectorClipS_CR_8u_C1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(runAndCompare<uint8_t>(entry(name), img, xs, ys, {0, 0, W - 1, H - 1}, 9));
+  }
+}
+
+}  // namespace
