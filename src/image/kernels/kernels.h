@@ -25,53 +25,11 @@ using ownpi_coord_16 = float;
 using ownpi_coord_32 = float;
 using ownpi_coord_64 = double;
 
-// Row kernel with the accepted region x0..x1, y0..y1 (inclusive) and the last column and row.
-template <class Coord>
-using ownpi_RemapRowKernelT = void (*)(const void* pSrc, int srcStep, void* pDst,
-                                       const Coord* pxRow, const Coord* pyRow, int width, int x0,
-                                       int y0, int x1, int y1, int xLast, int yLast);
-using ownpi_RemapRowKernel = ownpi_RemapRowKernelT<float>;
-using ownpi_RemapRowKernel_64f = ownpi_RemapRowKernelT<double>;
-
-// Whole-region kernel: every row of a dstWidth x dstHeight destination region.
-template <class Coord>
-using ownpi_RemapKernelT = void (*)(const void* pSrc, int srcStep, void* pDst, int dstStep,
-                                    const Coord* pxMap, int xMapStep, const Coord* pyMap,
-                                    int yMapStep, int dstWidth, int dstHeight, int x0, int y0,
-                                    int x1, int y1, int xLast, int yLast);
-using ownpi_RemapKernel = ownpi_RemapKernelT<float>;
-using ownpi_RemapKernel_64f = ownpi_RemapKernelT<double>;
-
-// Row kernel without the region test; the window steps back at xLast, yLast.
-using ownpi_RowKernelNoClip = void (*)(const void* pSrc, int srcStep, void* pDst,
-                                       const float* pxRow, const float* pyRow, int width,
-                                       int xLast, int yLast);
-
-// Nearest-neighbour row kernels: the first six words (no test) or ten words (with the test).
-using ownpi_RowKernelNN = void (*)(const void* pSrc, int srcStep, void* pDst, const float* pxRow,
-                                   const float* pyRow, int width);
-using ownpi_RowKernelNNClip = void (*)(const void* pSrc, int srcStep, void* pDst,
-                                       const float* pxRow, const float* pyRow, int width, int x0,
-                                       int y0, int x1, int y1);
-
-// The 32f cubic row kernels take the twelve words and then, for the packed layouts, the pixel
-// stride and channel count (1/1, 3/3, 4/4, 4/3), for the planar ones the plane count.
-using ownpi_RemapRowKernelPacked_32f = void (*)(const void* pSrc, int srcStep, void* pDst,
-                                                const float* pxRow, const float* pyRow, int width,
-                                                int x0, int y0, int x1, int y1, int xLast,
-                                                int yLast, int stride, int channels);
-using ownpi_RemapRowKernelPlanar_32f = void (*)(const void* pSrc, int srcStep, void* pDst,
-                                                const float* pxRow, const float* pyRow, int width,
-                                                int x0, int y0, int x1, int y1, int xLast,
-                                                int yLast, int planes);
-
-// Name, parameter lists and argument lists of each signature, for declaring and defining the
-// kernels of the lists.
-#define OWNPI_NAME(stem, kind, type, layout) q4_ownpi_##stem##_##kind##_##type##_##layout
-#define OWNPI_ROW_PARAMS(type)                                                                  \
-  const void* pSrc, int srcStep, void* pDst, const ownpi_coord_##type* pxRow,                  \
-      const ownpi_coord_##type* pyRow, int width, int x0, int y0, int x1, int y1, int xLast, \
-      int yLast
+// Parameter and argument lists of each signature (C: the coordinate type), the name of a
+// listed kernel, and the lists by type token, for declaring and defining the kernels.
+#define OWNPI_ROW_PARAMS_OF(C)                                                                  \
+  const void* pSrc, int srcStep, void* pDst, const C* pxRow, const C* pyRow, int width, int x0, \
+      int y0, int x1, int y1, int xLast, int yLast
 #define OWNPI_ROW_ARGS pSrc, srcStep, pDst, pxRow, pyRow, width, x0, y0, x1, y1, xLast, yLast
 #define OWNPI_ROW_NOCLIP_PARAMS                                                               \
   const void* pSrc, int srcStep, void* pDst, const float* pxRow, const float* pyRow, int width, \
@@ -80,10 +38,39 @@ using ownpi_RemapRowKernelPlanar_32f = void (*)(const void* pSrc, int srcStep, v
 #define OWNPI_ROW_NN_PARAMS \
   const void* pSrc, int srcStep, void* pDst, const float* pxRow, const float* pyRow, int width
 #define OWNPI_ROW_NN_CLIP_PARAMS OWNPI_ROW_NN_PARAMS, int x0, int y0, int x1, int y1
-#define OWNPI_WHOLE_PARAMS(type)                                                              \
-  const void* pSrc, int srcStep, void* pDst, int dstStep, const ownpi_coord_##type* pxMap,    \
-      int xMapStep, const ownpi_coord_##type* pyMap, int yMapStep, int dstWidth,               \
-      int dstHeight, int x0, int y0, int x1, int y1, int xLast, int yLast
+#define OWNPI_WHOLE_PARAMS_OF(C)                                                              \
+  const void* pSrc, int srcStep, void* pDst, int dstStep, const C* pxMap, int xMapStep,        \
+      const C* pyMap, int yMapStep, int dstWidth, int dstHeight, int x0, int y0, int x1, int y1, \
+      int xLast, int yLast
+
+#define OWNPI_NAME(stem, kind, type, layout) q4_ownpi_##stem##_##kind##_##type##_##layout
+#define OWNPI_ROW_PARAMS(type) OWNPI_ROW_PARAMS_OF(ownpi_coord_##type)
+#define OWNPI_WHOLE_PARAMS(type) OWNPI_WHOLE_PARAMS_OF(ownpi_coord_##type)
+
+// Row kernel with the accepted region x0..x1, y0..y1 (inclusive) and the last column and row.
+template <class Coord>
+using ownpi_RemapRowKernelT = void (*)(OWNPI_ROW_PARAMS_OF(Coord));
+using ownpi_RemapRowKernel = ownpi_RemapRowKernelT<float>;
+using ownpi_RemapRowKernel_64f = ownpi_RemapRowKernelT<double>;
+
+// Whole-region kernel: every row of a dstWidth x dstHeight destination region.
+template <class Coord>
+using ownpi_RemapKernelT = void (*)(OWNPI_WHOLE_PARAMS_OF(Coord));
+using ownpi_RemapKernel = ownpi_RemapKernelT<float>;
+using ownpi_RemapKernel_64f = ownpi_RemapKernelT<double>;
+
+// Row kernel without the region test; the window steps back at xLast, yLast.
+using ownpi_RowKernelNoClip = void (*)(OWNPI_ROW_NOCLIP_PARAMS);
+
+// Nearest-neighbour row kernels: the first six words (no test) or ten words (with the test).
+using ownpi_RowKernelNN = void (*)(OWNPI_ROW_NN_PARAMS);
+using ownpi_RowKernelNNClip = void (*)(OWNPI_ROW_NN_CLIP_PARAMS);
+
+// The 32f cubic row kernels take the twelve words and then, for the packed layouts, the pixel
+// stride and channel count (1/1, 3/3, 4/4, 4/3), for the planar ones the plane count.
+using ownpi_RemapRowKernelPacked_32f = void (*)(OWNPI_ROW_PARAMS_OF(float), int stride,
+                                                int channels);
+using ownpi_RemapRowKernelPlanar_32f = void (*)(OWNPI_ROW_PARAMS_OF(float), int planes);
 
 #define OWNPI_DECLARE_ROW(stem, kind, type, layout) \
   void OWNPI_NAME(stem, kind, type, layout)(OWNPI_ROW_PARAMS(type));
