@@ -144,10 +144,14 @@ struct PairsQ14 {
 };
 
 inline PairsQ14 q14Pairs8(__m256i k) {
-  const int* t = reinterpret_cast<const int*>(ownpi_CubicWeightsQ14.data());
-  const __m256i e = _mm256_i32gather_epi32(t, k, 4);  // w0 | w1 << 16
-  const __m256i m =                                   // w3 | w2 << 16
-      _mm256_i32gather_epi32(t, _mm256_sub_epi32(_mm256_set1_epi32(kCubicQ14Last), k), 4);
+  const char* t = reinterpret_cast<const char*>(ownpi_CubicWeightsQ14.data());
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  const __m256i e = simd8::loadWords(t, simd8::LaneOffsets(_mm256_slli_epi32(k, 2), all), 0);
+  const __m256i m = simd8::loadWords(  // w3 | w2 << 16 (e: w0 | w1 << 16)
+      t,
+      simd8::LaneOffsets(
+          _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(kCubicQ14Last), k), 2), all),
+      0);
   return {_mm256_blend_epi16(e, m, 0xAA),
           _mm256_or_si256(_mm256_srli_epi32(e, 16), _mm256_slli_epi32(m, 16)), e,
           _mm256_or_si256(_mm256_srli_epi32(m, 16), _mm256_slli_epi32(m, 16))};
@@ -175,9 +179,9 @@ int cubicRowC1x8Q14(const Source<uint8_t, C1>& src, const DestRow<uint8_t, C1>& 
         const __m256i off = simd8::windowOffset<uint8_t>(w.sx, w.sy, srcStep);
         __m256i r[4];
         for (int j = 0; j < 4; ++j) {
-          const __m256i d = _mm256_mask_i32gather_epi32(
-              _mm256_setzero_si256(), reinterpret_cast<const int*>(base),
-              _mm256_add_epi32(off, _mm256_set1_epi32(j * srcStep)), _mm256_castps_si256(in), 1);
+          const __m256i d = simd8::loadWords(
+              base, simd8::LaneOffsets(_mm256_add_epi32(off, _mm256_set1_epi32(j * srcStep)), in),
+              0);
           const __m256i p02 = _mm256_and_si256(d, lowBytes);
           const __m256i p13 = _mm256_and_si256(_mm256_srli_epi32(d, 8), lowBytes);
           r[j] = _mm256_srai_epi32(

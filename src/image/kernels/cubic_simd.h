@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "common/vfloat8.h"
@@ -73,43 +74,62 @@ inline __m256i clampI(__m256i v, int lo, int hi) {
 
 inline vf8 toFloat(__m256i v) { return _mm256_cvtepi32_ps(v); }
 
+// Lane loads instead of gathers (gathers are slow on processors with the gather-sampling fix).
+// Offsets of masked lanes become 0, so those lanes read the image's first elements.
+struct LaneOffsets {
+  alignas(32) int32_t o[8];
+  LaneOffsets(__m256i off, __m256 mask) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                       _mm256_and_si256(off, _mm256_castps_si256(mask)));
+  }
+};
+
+// The 32-bit words at base + o[l] + add.
+inline __m256i loadWords(const char* base, const LaneOffsets& lo, int add) {
+  auto w = [&](int l) {
+    int32_t v;
+    std::memcpy(&v, base + lo.o[l] + add, 4);
+    return v;
+  };
+  return _mm256_setr_epi32(w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7));
+}
+
 // Four consecutive elements at byte offset `off` from base, for the lanes of `mask`, as floats.
 template <class T>
 inline void gather4(const char* base, __m256i off, __m256 mask, vf8 p[4]) {
+  const LaneOffsets lo(off, mask);
   if constexpr (std::is_same_v<T, float>) {
-    const float* b = reinterpret_cast<const float*>(base);
-    for (int k = 0; k < 4; ++k)
-      p[k] = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), b,
-                                      _mm256_add_epi32(off, _mm256_set1_epi32(4 * k)), mask, 1);
+    // one four-element load per lane, transposed
+    auto ld = [&](int l) { return _mm_loadu_ps(reinterpret_cast<const float*>(base + lo.o[l])); };
+    const __m256 t0 = _mm256_set_m128(ld(4), ld(0)), t1 = _mm256_set_m128(ld(5), ld(1));
+    const __m256 t2 = _mm256_set_m128(ld(6), ld(2)), t3 = _mm256_set_m128(ld(7), ld(3));
+    const __m256 a = _mm256_unpacklo_ps(t0, t1), b = _mm256_unpackhi_ps(t0, t1);
+    const __m256 c = _mm256_unpacklo_ps(t2, t3), d = _mm256_unpackhi_ps(t2, t3);
+    p[0] = _mm256_shuffle_ps(a, c, 0x44);
+    p[1] = _mm256_shuffle_ps(a, c, 0xEE);
+    p[2] = _mm256_shuffle_ps(b, d, 0x44);
+    p[3] = _mm256_shuffle_ps(b, d, 0xEE);
+  } else if constexpr (std::is_same_v<T, int16_t>) {
+    const __m256i d0 = loadWords(base, lo, 0), d1 = loadWords(base, lo, 4);
+    p[0] = toFloat(_mm256_srai_epi32(_mm256_slli_epi32(d0, 16), 16));
+    p[1] = toFloat(_mm256_srai_epi32(d0, 16));
+    p[2] = toFloat(_mm256_srai_epi32(_mm256_slli_epi32(d1, 16), 16));
+    p[3] = toFloat(_mm256_srai_epi32(d1, 16));
+  } else if constexpr (std::is_same_v<T, uint16_t>) {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i d0 = loadWords(base, lo, 0), d1 = loadWords(base, lo, 4);
+    p[0] = toFloat(_mm256_and_si256(d0, low));
+    p[1] = toFloat(_mm256_srli_epi32(d0, 16));
+    p[2] = toFloat(_mm256_and_si256(d1, low));
+    p[3] = toFloat(_mm256_srli_epi32(d1, 16));
   } else {
-    const int* b = reinterpret_cast<const int*>(base);
-    const __m256i mi = _mm256_castps_si256(mask), z = _mm256_setzero_si256();
-    if constexpr (std::is_same_v<T, int16_t>) {
-      const __m256i d0 = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
-      const __m256i d1 =
-          _mm256_mask_i32gather_epi32(z, b, _mm256_add_epi32(off, _mm256_set1_epi32(4)), mi, 1);
-      p[0] = toFloat(_mm256_srai_epi32(_mm256_slli_epi32(d0, 16), 16));
-      p[1] = toFloat(_mm256_srai_epi32(d0, 16));
-      p[2] = toFloat(_mm256_srai_epi32(_mm256_slli_epi32(d1, 16), 16));
-      p[3] = toFloat(_mm256_srai_epi32(d1, 16));
-    } else if constexpr (std::is_same_v<T, uint16_t>) {
-      const __m256i lo = _mm256_set1_epi32(0xFFFF);
-      const __m256i d0 = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
-      const __m256i d1 =
-          _mm256_mask_i32gather_epi32(z, b, _mm256_add_epi32(off, _mm256_set1_epi32(4)), mi, 1);
-      p[0] = toFloat(_mm256_and_si256(d0, lo));
-      p[1] = toFloat(_mm256_srli_epi32(d0, 16));
-      p[2] = toFloat(_mm256_and_si256(d1, lo));
-      p[3] = toFloat(_mm256_srli_epi32(d1, 16));
-    } else {
-      static_assert(std::is_same_v<T, uint8_t>);
-      const __m256i lo = _mm256_set1_epi32(0xFF);
-      const __m256i d = _mm256_mask_i32gather_epi32(z, b, off, mi, 1);
-      p[0] = toFloat(_mm256_and_si256(d, lo));
-      p[1] = toFloat(_mm256_and_si256(_mm256_srli_epi32(d, 8), lo));
-      p[2] = toFloat(_mm256_and_si256(_mm256_srli_epi32(d, 16), lo));
-      p[3] = toFloat(_mm256_srli_epi32(d, 24));
-    }
+    static_assert(std::is_same_v<T, uint8_t>);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i d = loadWords(base, lo, 0);
+    p[0] = toFloat(_mm256_and_si256(d, low));
+    p[1] = toFloat(_mm256_and_si256(_mm256_srli_epi32(d, 8), low));
+    p[2] = toFloat(_mm256_and_si256(_mm256_srli_epi32(d, 16), low));
+    p[3] = toFloat(_mm256_srli_epi32(d, 24));
   }
 }
 
