@@ -1,6 +1,6 @@
 // Eight points at a time for the one-channel cubic and Catmull-Rom row kernels: the region test,
-// window taps gathered lane by lane (masked lanes read nothing) and per-lane stores. Each lane
-// follows the scalar operation order exactly.
+// window taps loaded lane by lane, per-lane stores. Each lane follows the scalar operation order
+// exactly.
 #pragma once
 
 #include <immintrin.h>
@@ -17,15 +17,15 @@ namespace ownpi::simd8 {
 
 using zvqr::simd::vf8;
 
-// Gathers address the source with int32 byte offsets: usable when every row start fits.
+// Lanes address the source with int32 byte offsets: usable when every window start fits.
 inline bool offsetsFit(int srcStep, int yLast, int xLast, size_t elem) {
   return srcStep > 0 &&
          (int64_t(yLast) + 1) * srcStep + (int64_t(xLast) + 4) * int64_t(elem) < (int64_t(1) << 31);
 }
 
-// Element types the one-channel blocks gather.
+// Element types whose one-channel rows run in blocks.
 template <class T>
-inline constexpr bool kGathered = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
+inline constexpr bool kLaneLoads = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
                                   std::is_same_v<T, int16_t> || std::is_same_v<T, float>;
 
 // Lanes whose point lies in the region (NaN fails).
@@ -96,7 +96,7 @@ inline __m256i loadWords(const char* base, const LaneOffsets& lo, int add) {
 
 // Four consecutive elements at byte offset `off` from base, for the lanes of `mask`, as floats.
 template <class T>
-inline void gather4(const char* base, __m256i off, __m256 mask, vf8 p[4]) {
+inline void loadTaps4(const char* base, __m256i off, __m256 mask, vf8 p[4]) {
   const LaneOffsets lo(off, mask);
   if constexpr (std::is_same_v<T, float>) {
     // one four-element load per lane, transposed
@@ -140,7 +140,7 @@ inline vf8 windowSum(const char* base, __m256i off, ptrdiff_t srcStep, __m256 ma
                      const vf8 wy[4]) {
   auto row = [&](int j) {
     vf8 p[4];
-    gather4<T>(base, _mm256_add_epi32(off, _mm256_set1_epi32(int(j * srcStep))), mask, p);
+    loadTaps4<T>(base, _mm256_add_epi32(off, _mm256_set1_epi32(int(j * srcStep))), mask, p);
     return ((p[0] * wx[0] + p[1] * wx[1]) + p[2] * wx[2]) + p[3] * wx[3];
   };
   vf8 v = row(0) * wy[0];
