@@ -78,6 +78,28 @@ TEST(CubicKernels, MatchReferenceOverCoordinateClasses) {
   }
 }
 
+// Rows of every length from 1 to 19 (one-channel rows run in blocks of eight and a tail), points
+// inside, in the band and outside mixed.
+TEST(CubicKernels, EveryBlockAndTailLength) {
+  for (const Entry& e : registry()) {
+    if (e.layout.name != "C1") continue;
+    SCOPED_TRACE(e.name);
+    withType(e.ty, [&]<class T>() {
+      using C = CoordT<T>;
+      const int W = 9, H = 7;
+      TestImage<T> img(W, H, e.layout, zt::Guard::Before);
+      std::mt19937 g(41);
+      img.fill([&](int, int, int) { return randomValue<T>(g); });
+      std::uniform_real_distribution<double> px(0.0, W + 1.0), py(0.0, H);
+      for (int width = 1; width < 20; ++width) {
+        std::vector<C> xs, ys;
+        for (int k = 0; k < width; ++k) xs.push_back(C(px(g))), ys.push_back(C(py(g)));
+        ASSERT_TRUE(runAndCompare<T>(e, img, xs, ys, {1, 0, W - 2, H - 1}, uint32_t(width)));
+      }
+    });
+  }
+}
+
 // A width of zero or less reads and writes nothing.
 TEST(CubicKernels, NonPositiveWidthWritesNothing) {
   for (const Entry& e : registry()) {
