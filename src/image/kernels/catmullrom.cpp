@@ -172,7 +172,7 @@ int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* 
 
 struct CatmullRomKind {
   template <class T, class L>
-  static constexpr bool kBlocks = std::is_same_v<L, C1>&& simd8::kLaneLoads<T>;
+  static constexpr bool kBlocks = std::is_same_v<L, C1> && simd8::kLaneLoads<T>;
 
   template <class T>
   static int blocks(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,

@@ -207,7 +207,7 @@ int cubicRowC1x8Q14(const Source<uint8_t, C1>& src, const DestRow<uint8_t, C1>& 
 // kernel.
 struct CubicKind {
   template <class T, class L>
-  static constexpr bool kBlocks = std::is_same_v<L, C1>&& simd8::kLaneLoads<T>;
+  static constexpr bool kBlocks = std::is_same_v<L, C1> && simd8::kLaneLoads<T>;
 
   template <class T, class L>
   static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, CoordOf<T> x,

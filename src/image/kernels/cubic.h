@@ -1,6 +1,6 @@
-// Cubic (Lagrange) and Catmull-Rom pieces beside the row kernels of kernels.h: the Q14 cubic
-// weight table, the one-point cubic functions, the Catmull-Rom tap indices and the per-point
-// Catmull-Rom helpers of the image border.
+// Cubic (Lagrange) and Catmull-Rom declarations beside the row kernels of kernels.h: the Q14
+// cubic weight table, the one-point cubic functions, the Catmull-Rom tap indices and the
+// per-point Catmull-Rom helpers of the image border.
 #pragma once
 
 #include <array>
