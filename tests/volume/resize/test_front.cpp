@@ -264,9 +264,14 @@ TEST(ResizeBufSize, TooLargeIsBadSize) {
         << code;
     EXPECT_EQ(777, size);
   }
-  zt::ScopedThreads many(INT_MAX);
-  EXPECT_EQ(zvqStatusBadSize,
-            q4_zvqrResizeGetBufSize(box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 10, 10, 10), 1, 2, &size));
+  // The largest team: a share that fits alone, not times the team.
+  const int most = zt::maxThreadCount();
+  zt::ScopedThreads many(most);
+  const int64_t share = zrefn::bufSize(3000, 3000, 1, 2);
+  ASSERT_LT(share, int64_t(INT_MAX) / 2);
+  ASSERT_GT(share * most, int64_t(INT_MAX));
+  EXPECT_EQ(zvqStatusBadSize, q4_zvqrResizeGetBufSize(box(0, 0, 0, 1, 1, 1),
+                                                      box(0, 0, 0, 3000, 3000, 1), 1, 2, &size));
   EXPECT_EQ(777, size);
 }
 
