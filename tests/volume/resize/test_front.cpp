@@ -137,6 +137,13 @@ TEST(ResizeCuboid, CheckOrder) {
                                      a.s[0], a.s[1], a.s[2], a.interpolation));
     EXPECT_TRUE(sameBox(box(9, 9, 9, 9, 9, 9), out));
   }
+  // An extent of 0 on its own.
+  for (const ZvqrVolumeBox& src : {box(0, 0, 0, 0, 4, 4), box(0, 0, 0, 4, 0, 4), box(0, 0, 0, 4, 4, 0)}) {
+    ZvqrVolumeBox out = box(9, 9, 9, 9, 9, 9);
+    EXPECT_EQ(zvqStatusBadSize, q4_zvqrGetResizeCuboid(src, &out, 1, 1, 1, 0, 0, 0, zvqInterLinear))
+        << str(src);
+    EXPECT_TRUE(sameBox(box(9, 9, 9, 9, 9, 9), out));
+  }
 }
 
 TEST(ResizeCuboid, InterpolationCodes) {
@@ -232,6 +239,14 @@ TEST(ResizeBufSize, CheckOrderAndNothingWritten) {
     EXPECT_EQ(faults[i].status,
               q4_zvqrResizeGetBufSize(a.src, a.dst, a.channels, a.interpolation,
                                       a.nullSize ? nullptr : &size));
+    EXPECT_EQ(12345, size);
+  }
+  // An extent of 0 on its own, in either box.
+  const ZvqrVolumeBox good = box(0, 0, 0, 4, 4, 4);
+  for (const ZvqrVolumeBox& zero : {box(0, 0, 0, 0, 4, 4), box(0, 0, 0, 4, 0, 4), box(0, 0, 0, 4, 4, 0)}) {
+    int size = 12345;
+    EXPECT_EQ(zvqStatusBadSize, q4_zvqrResizeGetBufSize(zero, good, 1, zvqInterLinear, &size)) << str(zero);
+    EXPECT_EQ(zvqStatusBadSize, q4_zvqrResizeGetBufSize(good, zero, 1, zvqInterLinear, &size)) << str(zero);
     EXPECT_EQ(12345, size);
   }
 }
