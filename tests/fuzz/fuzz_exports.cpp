@@ -578,17 +578,22 @@ FZ_DECODER(zvqrFilter_16s_C1PV) {
   const int x0 = an.x - kW + 1, y0 = an.y - kH + 1, z0 = an.z - kD + 1;
   const int rows = H + kH - 1, srcRow = W + kW - 1 + in.below(3);
   const bool negative = in.coin();
-  std::vector<const int16_t*> src(size_t(D + kD - 1));
-  for (auto& p : src) {
+  // The plane pointer arrays lie against guard pages as well.
+  const int srcPlanes = D + kD - 1;
+  const int16_t** src = a.raw<const int16_t*>(size_t(srcPlanes));
+  for (int z = 0; z < srcPlanes; ++z) {
     const int16_t* base = a.values<int16_t>(size_t(rows) * srcRow);
-    p = negative ? base + ptrdiff_t(y0 + rows - 1) * srcRow - x0 : base - ptrdiff_t(y0) * srcRow - x0;
+    src[z] = negative ? base + ptrdiff_t(y0 + rows - 1) * srcRow - x0
+                      : base - ptrdiff_t(y0) * srcRow - x0;
   }
   const int srcStep = (negative ? -srcRow : srcRow) * 2;
   const int dstRow = W + in.below(3);
-  std::vector<int16_t*> dst(static_cast<size_t>(D));
-  for (auto& p : dst) p = a.output(a.values<int16_t>(size_t(H) * dstRow), size_t(H) * dstRow);
+  int16_t** dst = a.raw<int16_t*>(size_t(D));
   std::vector<int16_t> before;
-  for (int16_t* p : dst) before.insert(before.end(), p, p + size_t(H) * dstRow);
+  for (int z = 0; z < D; ++z) {
+    dst[z] = a.output(a.values<int16_t>(size_t(H) * dstRow), size_t(H) * dstRow);
+    before.insert(before.end(), dst[z], dst[z] + size_t(H) * dstRow);
+  }
   const size_t taps = size_t(kW) * kH * kD;
   const int range = in.below(3);
   const int* kernel = range == 0 ? a.ints(taps, -3, 3)
@@ -597,8 +602,8 @@ FZ_DECODER(zvqrFilter_16s_C1PV) {
   int size = 0;
   uint8_t* buf = nullptr;
   if (zvqrFilterGetBufSize(d, k, 1, &size) == zvqStatusOk) buf = a.output(a.raw<uint8_t>(size_t(size)), size_t(size));
-  const int16_t* const* pSrc = a.orNull(src.data() - z0);
-  int16_t* const* pDst = a.orNull(dst.data());
+  const int16_t* const* pSrc = a.orNull(src - z0);
+  int16_t* const* pDst = a.orNull(dst);
   kernel = a.orNull(kernel);
   const ZvqStatusCode st = zvqrFilter_16s_C1PV(pSrc, srcStep, pDst, dstRow * 2, d, kernel, k, an,
                                                divisor, buf);
@@ -787,13 +792,19 @@ ZvqStatusCode resize(Arena& a, Input& in, const char* name) {
   // A call that must fail gets a small buffer in place of a huge one.
   const size_t bytes = sized ? size_t(std::min(size, kMostBuffer)) : 64;
   buf = a.orNull(a.output(a.raw<uint8_t>(bytes), bytes));
-  const T* const* srcPlanes = a.orNull(const_cast<const T* const*>(src.planes.data()));
-  T* const* dstPlanes = a.orNull(dst.planes.data());
+  // Plane pointer arrays against guard pages too.
+  auto guarded = [&a](const std::vector<T*>& planes) {
+    T** p = a.raw<T*>(planes.size());
+    std::copy(planes.begin(), planes.end(), p);
+    return p;
+  };
+  const T* const* srcPlanes = a.orNull(const_cast<const T* const*>(guarded(src.planes)));
+  T* const* dstPlanes = a.orNull(guarded(dst.planes));
   const int rowBytes = int(src.rowStep * ptrdiff_t(sizeof(T)));
   const int dstRowBytes = int(dst.rowStep * ptrdiff_t(sizeof(T)));
   ZvqStatusCode st;
   if constexpr (PV)
-    st = ResizeFns<T>::pv(srcPlanes ? srcPlanes : nullptr, vol, rowBytes, srcVoi, dstPlanes,
+    st = ResizeFns<T>::pv(srcPlanes, vol, rowBytes, srcVoi, dstPlanes,
                           dstRowBytes, dstVoi, f[0], f[1], f[2], s[0], s[1], s[2], code, buf);
   else
     st = ResizeFns<T>::v(srcPlanes ? src.planes[0] : nullptr, vol, rowBytes,

@@ -38,7 +38,7 @@ class Input {
   }
   bool coin() { return byte() & 1; }
   int below(int n) { return n > 0 ? int(byte() % unsigned(n)) : 0; }
-  bool rarely() { return below(16) == 0; }
+  bool rarely() { return below(16) == 15; }  // never once the input has run out
 
   // An array length: mostly 0 to `most`, sometimes negative or INT_MIN.
   int length(int most) {
