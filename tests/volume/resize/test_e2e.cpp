@@ -294,7 +294,7 @@ TEST(ResizeE2EThreads, SplitEqualsSerial) {
   rz::Mem<float> src(11, 10, 12, rz::Form::V);
   rz::fillPattern(src, 31);
   for (int code : {1, 2, 4, 5, 6, 7})
-    for (int team : {2, 3}) {
+    for (int team : {2, 3, zt::maxThreadCount()}) {
       SCOPED_TRACE(::testing::Message() << "code " << code << " team " << team);
       const rz::Params p{box(0, 0, 0, 11, 10, 12), box(1, 0, 2, 20, 18, 33), {1.8, 1.7, 2.6},
                          {0.3, 0, -0.3}, code};
