@@ -13,7 +13,8 @@ TEST(CoreThreads, SetterStatusesAndFallbackToRuntime) {
     int status;
   };
   const int most = zt::maxThreadCount();
-  for (Case c : {Case{0, -6}, Case{-1, -6}, Case{INT32_MIN, -6}, Case{1, 0}, Case{7, 0},
+  for (Case c : {Case{0, -6}, Case{-1, -6}, Case{INT32_MIN, -6}, Case{1, 0},
+                 Case{7, 7 <= most ? 0 : -6},
                  Case{most, 0}, Case{most + 1, -6}, Case{INT32_MAX, -6}}) {
     zvqcoreTestResetNumThreads();
     EXPECT_EQ(c.status, zvqSetNumThreads(c.n)) << c.n;
@@ -38,7 +39,7 @@ TEST(CoreThreads, SetterStatusesAndFallbackToRuntime) {
 
 TEST(CoreThreads, RefusedCountKeepsThePreviousOne) {
   const int most = zt::maxThreadCount();
-  for (int previous : {1, 5, most}) {
+  for (int previous : {1, std::min(5, most), most}) {
     zt::ScopedThreads set(previous);
     for (int refused : {0, -7, most + 1, INT32_MAX}) {
       EXPECT_EQ(-6, zvqSetNumThreads(refused));
