@@ -18,10 +18,13 @@ ZVQCORE_API void* zvqMalloc(int size);
 ZVQCORE_API void zvqFree(void* ptr);
 /* Status 0 and the size in bytes of the largest cache of this machine in *pSize. */
 ZVQCORE_API int zvqGetMaxCacheSizeB(int* pSize);
-/* The thread count the library uses (at least 1): the one set by zvqSetNumThreads, or else the
-   OpenMP runtime's omp_get_max_threads() at the time of the call. */
+/* The thread count the library uses: the one set by zvqSetNumThreads, or else the OpenMP
+   runtime's omp_get_max_threads() at the time of the call, lowered to the maximum. The maximum
+   is the larger of 4 x omp_get_num_procs() and 64, but at most omp_get_thread_limit(); no team
+   the library opens is larger. */
 ZVQCORE_API int ownGetNumThreads(void);
-/* Sets the thread count; status 0, or -6 (bad size) for a count below 1. */
+/* Sets the thread count; status 0, or -6 (bad size) for a count below 1 or above
+   the maximum; a refused count keeps the previous one. */
 ZVQCORE_API int zvqSetNumThreads(int numThr);
 /* Status 0 and the current thread count in *pNumThr; -8 (null pointer) for a null pointer. */
 ZVQCORE_API int zvqGetNumThreads(int* pNumThr);

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <atomic>
+#include <climits>
 #include <cpuid.h>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,16 @@ long cpuidMaxCache() {
   return best;
 }
 
+// The largest team the library opens: the larger of 4 x the processors and 64, within the
+// runtime's thread limit. Larger teams exhaust memory or threads inside the runtime, which then
+// ends the process.
+int maxNumThreads() {
+  const int procs = omp_get_num_procs();
+  const int wanted = procs > 16 ? (procs > INT_MAX / 4 ? INT_MAX : 4 * procs) : 64;
+  const int limit = omp_get_thread_limit();
+  return wanted < limit ? wanted : limit;
+}
+
 long machineMaxCache() {
   static const long size = [] {
     long s = sysfsMaxCache();
@@ -120,12 +131,15 @@ int zvqGetMaxCacheSizeB(int* pSize) {
 
 int ownGetNumThreads(void) {
   int n = g_numThreads.load(std::memory_order_relaxed);
+  // The runtime's setting (OMP_NUM_THREADS, omp_set_num_threads) may ask for any count.
   if (n <= 0) n = omp_get_max_threads();
+  const int most = maxNumThreads();
+  if (n > most) n = most;
   return n < 1 ? 1 : n;
 }
 
 int zvqSetNumThreads(int numThr) {
-  if (numThr < 1) return kStatusBadSize;
+  if (numThr < 1 || numThr > maxNumThreads()) return kStatusBadSize;
   g_numThreads = numThr;
   return kStatusOk;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core_hooks.h"
@@ -11,22 +12,42 @@ TEST(CoreThreads, SetterStatusesAndFallbackToRuntime) {
     int n;
     int status;
   };
-  for (Case c : {Case{0, -6}, Case{-1, -6}, Case{INT32_MIN, -6}, Case{1, 0}, Case{7, 0}}) {
+  const int most = zt::maxThreadCount();
+  for (Case c : {Case{0, -6}, Case{-1, -6}, Case{INT32_MIN, -6}, Case{1, 0},
+                 Case{7, 7 <= most ? 0 : -6},
+                 Case{most, 0}, Case{most + 1, -6}, Case{INT32_MAX, -6}}) {
     zvqcoreTestResetNumThreads();
     EXPECT_EQ(c.status, zvqSetNumThreads(c.n)) << c.n;
     int got = 0;
     EXPECT_EQ(0, zvqGetNumThreads(&got));
-    EXPECT_EQ(c.status == 0 ? c.n : omp_get_max_threads(), got);
+    EXPECT_EQ(c.status == 0 ? c.n : std::min(omp_get_max_threads(), most), got) << c.n;
   }
   EXPECT_EQ(-8, zvqGetNumThreads(nullptr));
 
-  // Unset: the runtime's current setting is read at each call.
+  // Unset: the runtime's current setting is read at each call, within the maximum.
   zvqcoreTestResetNumThreads();
   const int saved = omp_get_max_threads();
   omp_set_num_threads(3);
   EXPECT_EQ(3, ownGetNumThreads());
+  omp_set_num_threads(most + 1);
+  EXPECT_EQ(most, ownGetNumThreads());
+  omp_set_num_threads(INT32_MAX);
+  EXPECT_EQ(most, ownGetNumThreads());
   omp_set_num_threads(saved);
-  EXPECT_EQ(saved, ownGetNumThreads());
+  EXPECT_EQ(std::min(saved, most), ownGetNumThreads());
+}
+
+TEST(CoreThreads, RefusedCountKeepsThePreviousOne) {
+  const int most = zt::maxThreadCount();
+  for (int previous : {1, std::min(5, most), most}) {
+    zt::ScopedThreads set(previous);
+    for (int refused : {0, -7, most + 1, INT32_MAX}) {
+      EXPECT_EQ(-6, zvqSetNumThreads(refused));
+      int got = 0;
+      EXPECT_EQ(0, zvqGetNumThreads(&got));
+      EXPECT_EQ(previous, got) << refused;
+    }
+  }
 }
 
 TEST(CoreMemory, AlignmentNullAndHooks) {

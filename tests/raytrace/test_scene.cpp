@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -386,8 +387,10 @@ TEST(TriangleNormal, SameBitsForAnyThreadCount) {
     ref::triangleNormal(&v[3 * tri[4 * j]], &v[3 * tri[4 * j + 1]], &v[3 * tri[4 * j + 2]], e);
     for (int a = 0; a < 3; ++a) ZT_ASSERT_BITS_EQ(e[a], base[3 * j + a]);
   }
-  for (int threads : {2, 3, 5, 8}) {
+  // Up to the largest team the core layer accepts; a refused count leaves the team as it was.
+  for (int threads : {2, 3, 5, 8, zt::maxThreadCount()}) {
     zt::ScopedThreads scoped(threads);
+    EXPECT_EQ(zvqStatusBadSize, zvqSetNumThreads(INT_MAX));
     std::vector<float> n(size_t(3) * nt, -1.0f);
     ASSERT_EQ(zvqStatusOk, q4_zvqrTriangleNormal_32f(v.data(), tri.data(), n.data(), nt));
     EXPECT_EQ(0, std::memcmp(base.data(), n.data(), n.size() * 4)) << threads << " threads";

@@ -123,19 +123,26 @@ TEST(ShadeDotChangeNorm, LayoutsAgainstReference) {
   }
 }
 
+// Incident (0, 0, 1) and N = (nx, 0, nz), on the element path (lengths 1 and 3) and the kernel
+// (length 4). At d = 0 the normal stays and the dot is +0.
 TEST(ShadeDotChangeNorm, WorkedCases) {
-  const struct { float nz; int mask; float wantNz, wantDot; } cases[] = {
-      {1.0f, 0, -1.0f, -1.0f}, {-1.0f, 0, -1.0f, -1.0f}, {1.0f, -1, 1.0f, 0.0f}};
+  const struct { float nx, nz; int mask; float wantNx, wantNz, wantDot; } cases[] = {
+      {0.0f, 1.0f, 0, -0.0f, -1.0f, -1.0f},
+      {0.0f, -1.0f, 0, 0.0f, -1.0f, -1.0f},
+      {0.0f, 1.0f, -1, 0.0f, 1.0f, 0.0f},
+      {1.0f, 0.0f, 0, 1.0f, 0.0f, 0.0f}};
   for (const auto& k : cases)
-    for (int len : {1, 4}) {
-      std::vector<float> zero(len, 0.0f), one(len, 1.0f), nx(len, 0.0f), ny(len, 0.0f), nz(len, k.nz), dot(len);
+    for (int len : {1, 3, 4}) {
+      std::vector<float> zero(len, 0.0f), one(len, 1.0f), nx(len, k.nx), ny(len, 0.0f), nz(len, k.nz), dot(len);
       const float* s[3] = {zero.data(), zero.data(), one.data()};
       float* n[3] = {nx.data(), ny.data(), nz.data()};
       const std::vector<int> mask(len, k.mask);
       ASSERT_EQ(zvqStatusOk, q4_zvqrDotChangeNorm_32f_IM(s, mask.data(), n, dot.data(), len));
-      EXPECT_EQ(k.wantNz, nz[len - 1]);
-      EXPECT_EQ(k.wantDot, dot[len - 1]);
-      EXPECT_EQ(0.0f, nx[len - 1]);
+      for (int i = 0; i < len; ++i) {
+        ZT_EXPECT_BITS_EQ(k.wantNx, nx[i]) << "len " << len << " nx " << k.nx << " nz " << k.nz;
+        ZT_EXPECT_BITS_EQ(k.wantNz, nz[i]) << "len " << len << " nx " << k.nx << " nz " << k.nz;
+        ZT_EXPECT_BITS_EQ(k.wantDot, dot[i]) << "len " << len << " nx " << k.nx << " nz " << k.nz;
+      }
     }
 }
 

@@ -14,9 +14,19 @@ void zvqcoreTestFailAllocAt(long n);            // the n-th zvqMalloc call from 
 long zvqcoreTestCacheQueries(void);             // zvqGetMaxCacheSizeB calls since the last reset
 }
 
+#include <omp.h>
+
+#include <algorithm>
+
 #include "zvqcore.h"
 
 namespace zt {
+
+// The largest thread count the core layer documents: max(4 x processors, 64) within the
+// runtime's thread limit.
+inline int maxThreadCount() {
+  return std::min(std::max(4 * omp_get_num_procs(), 64), omp_get_thread_limit());
+}
 
 // Sets the library thread count for a scope.
 class ScopedThreads {

@@ -338,7 +338,8 @@ TEST(FilterThreads, TeamsMatchTheReference) {
       Source src(s, zt::Guard::After);
       src.fillRandom(rng, -3000, 3000);
       const auto want = ref_filter::filterVolume(filter_test::refArgs(s, src, k, 7));
-      for (int n = 1; n <= 8; ++n) {
+      // Every team up to 8, and the largest the core layer accepts.
+      for (int n : {1, 2, 3, 4, 5, 6, 7, 8, zt::maxThreadCount()}) {
         SCOPED_TRACE(testing::Message() << n << " threads");
         EXPECT_EQ(filter_test::firstMismatch(want, filter_test::runFilter(n, s, src, k, 7)), -1);
       }

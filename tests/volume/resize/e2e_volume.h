@@ -27,6 +27,7 @@ enum class Form {
   VZeroPlane, // one block with plane step 0 (every plane is plane 0)
   VRowPlane,  // one block with the plane step equal to the row step (planes overlap)
   PV,         // plane pointers, planes stored in reverse order in one allocation
+  PVNegRow,   // plane pointers as PV, rows stored last first
 };
 
 inline const char* formName(Form f) {
@@ -37,11 +38,12 @@ inline const char* formName(Form f) {
     case Form::VZeroPlane: return "VZeroPlane";
     case Form::VRowPlane: return "VRowPlane";
     case Form::PV: return "PV";
+    case Form::PVNegRow: return "PVNegRow";
   }
   return "?";
 }
 
-inline bool isPV(Form f) { return f == Form::PV; }
+inline bool isPV(Form f) { return f == Form::PV || f == Form::PVNegRow; }
 
 // A volume of w x h x d elements with `pad` extra elements per row, every byte of the block
 // first set to the sentinel pattern.
@@ -56,15 +58,17 @@ class Mem {
                                                            : planeElems * d;
     block_.assign(size_t(blockElems + 16), zt::sentinelValue<T>());
     T* base = block_.data() + 8;
-    rowStep_ = form == Form::VNegRow ? -rowElems_ : rowElems_;
-    const ptrdiff_t rowOrigin = form == Form::VNegRow ? rowElems_ * (h - 1) : 0;
+    const bool negRow = form == Form::VNegRow || form == Form::PVNegRow;
+    rowStep_ = negRow ? -rowElems_ : rowElems_;
+    const ptrdiff_t rowOrigin = negRow ? rowElems_ * (h - 1) : 0;
     for (int z = 0; z < d; ++z) {
       ptrdiff_t p = 0;
       switch (form) {
         case Form::V:
         case Form::VNegRow: p = planeElems * z; break;
         case Form::VNegPlane:
-        case Form::PV: p = planeElems * (d - 1 - z); break;
+        case Form::PV:
+        case Form::PVNegRow: p = planeElems * (d - 1 - z); break;
         case Form::VZeroPlane: p = 0; break;
         case Form::VRowPlane: p = rowElems_ * z; break;
       }
@@ -123,17 +127,19 @@ struct Fns<float> {
 };
 
 // Calls the C1V or C1PV form of T (by the forms of the two volumes, which must agree).
+// `negExtra` bytes are added to every negative step.
 template <class T>
 ZvqStatusCode resize(Mem<T>& src, ZvqrVolumeSize srcVolume, Mem<T>& dst, const Params& p,
-                     uint8_t* buffer) {
+                     uint8_t* buffer, int negExtra = 0) {
+  auto step = [negExtra](int bytes) { return bytes < 0 ? bytes + negExtra : bytes; };
   if (isPV(src.form()))
-    return Fns<T>::pv(src.planes(), srcVolume, src.rowBytes(), p.srcVoi, dst.planes(),
-                      dst.rowBytes(), p.dstVoi, p.factor[0], p.factor[1], p.factor[2],
+    return Fns<T>::pv(src.planes(), srcVolume, step(src.rowBytes()), p.srcVoi, dst.planes(),
+                      step(dst.rowBytes()), p.dstVoi, p.factor[0], p.factor[1], p.factor[2],
                       p.shift[0], p.shift[1], p.shift[2], p.interpolation, buffer);
-  return Fns<T>::v(src.origin(), srcVolume, src.rowBytes(), src.planeBytes(), p.srcVoi,
-                   dst.origin(), dst.rowBytes(), dst.planeBytes(), p.dstVoi, p.factor[0],
-                   p.factor[1], p.factor[2], p.shift[0], p.shift[1], p.shift[2], p.interpolation,
-                   buffer);
+  return Fns<T>::v(src.origin(), srcVolume, step(src.rowBytes()), step(src.planeBytes()),
+                   p.srcVoi, dst.origin(), step(dst.rowBytes()), step(dst.planeBytes()), p.dstVoi,
+                   p.factor[0], p.factor[1], p.factor[2], p.shift[0], p.shift[1], p.shift[2],
+                   p.interpolation, buffer);
 }
 
 inline ZvqrVolumeSize sizeOf(int w, int h, int d) { return ZvqrVolumeSize{w, h, d}; }

@@ -71,14 +71,16 @@ ZvqStatusCode checkResize(rz::Mem<T>& src, rz::Form dstForm, const rz::Params& p
 
 // Factors, shifts and extents of the table spread over the axes and the box shapes.
 std::vector<Case> tableCases() {
-  const double factors[] = {1, 0.25, 0.5, 0.7, 1.5, 2, 3, 4, 10};
+  // 1.1, 1.3 and 0.3 put source positions a hair below a multiple of 1/16384 in double.
+  const double factors[] = {1, 0.25, 0.5, 0.7, 1.5, 2, 3, 4, 10, 1.1, 1.3, 0.3};
+  constexpr int nf = int(std::size(factors));
   const double shifts[] = {0, 0.3, -0.3};
   const int extents[] = {1, 2, 3, 4, 17};
   std::vector<Case> cases;
   int n = 0;
   for (double fx : factors)
     for (double sx : shifts) {
-      const double fy = factors[(n + 4) % 9], fz = factors[(n + 7) % 9];
+      const double fy = factors[(n + 4) % nf], fz = factors[(n + 7) % nf];
       const double sy = shifts[(n + 1) % 3], sz = shifts[(n + 2) % 3];
       const int w = extents[n % 5], h = extents[(n + 3) % 5], d = extents[(n + 1) % 5];
       auto dstExt = [](int e, double f) { return std::min(int(e * f) + 2, 22); };
@@ -263,6 +265,23 @@ TYPED_TEST(ResizeE2E, OverlappingDestinationPlanes) {
     }
 }
 
+// The 8u Q14 weight is trunc(1e-7 + 16384 f): with zFactor 1.3, destination plane 19 lies at
+// f = 0.4999999999999982 between source planes 14 and 15, which takes weight 8192.
+TEST(ResizeE2ELinear, Q14WeightJustBelowAHalf) {
+  zt::ScopedThreads one(1);
+  rz::Mem<uint8_t> src(4, 4, 16, rz::Form::V);
+  for (int z = 0; z < 16; ++z)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) src.at(x, y, z) = z <= 14 ? 10 : 11;
+  const rz::Params p{box(0, 0, 0, 4, 4, 16), box(0, 0, 0, 4, 4, 21), {1, 1, 1.3}, {0, 0, 0},
+                     zvqInterLinear};
+  rz::Mem<uint8_t> dst(4, 4, 21, rz::Form::V);
+  rz::WorkBuffer buf(p);
+  ASSERT_EQ(zvqStatusOk, rz::resize(src, rz::sizeOf(4, 4, 16), dst, p, buf.data()));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(11, dst.at(x, y, 19)) << x << " " << y;
+}
+
 // 32f linear is trilinear interpolation: within a few float roundings of the double result.
 TEST(ResizeE2ELinear, CloseToDoublePrecisionTrilinear) {
   rz::Mem<float> src(9, 8, 7, rz::Form::V);
@@ -280,12 +299,36 @@ TEST(ResizeE2ELinear, CloseToDoublePrecisionTrilinear) {
   EXPECT_LT(worst, 1e-4);
 }
 
+// A negative byte step that is no multiple of the element size rounds toward minus infinity:
+// -(n x size) + size / 2 bytes is the element step -n, and gives the result of the exact step.
+template <class T>
+void checkStepsBetweenElements() {
+  constexpr int half = int(sizeof(T)) / 2;
+  zt::ScopedThreads one(1);
+  for (int code : {1, 2, 6})
+    for (rz::Form form : {rz::Form::VNegRow, rz::Form::VNegPlane, rz::Form::PVNegRow}) {
+      SCOPED_TRACE(::testing::Message() << "code " << code << " " << rz::formName(form));
+      rz::Mem<T> src(7, 6, 5, form);
+      rz::fillPattern(src, 19);
+      const rz::Params p{box(0, 0, 0, 7, 6, 5), box(0, 0, 0, 10, 9, 8), {1.4, 1.5, 1.6},
+                         {0, 0, 0}, code};
+      rz::Mem<T> exact(10, 9, 8, form), between(10, 9, 8, form);
+      rz::WorkBuffer buf(p);
+      ASSERT_EQ(zvqStatusOk, rz::resize(src, rz::sizeOf(7, 6, 5), exact, p, buf.data()));
+      ASSERT_EQ(zvqStatusOk, rz::resize(src, rz::sizeOf(7, 6, 5), between, p, buf.data(), half));
+      EXPECT_EQ(0, std::memcmp(exact.block().data(), between.block().data(),
+                               exact.block().size() * sizeof(T)));
+    }
+}
+TEST(ResizeE2ESteps, NegativeBetweenElementsRoundDown16u) { checkStepsBetweenElements<uint16_t>(); }
+TEST(ResizeE2ESteps, NegativeBetweenElementsRoundDown32f) { checkStepsBetweenElements<float>(); }
+
 // The plane split of the 32f C1V form gives the serial result for every kind.
 TEST(ResizeE2EThreads, SplitEqualsSerial) {
   rz::Mem<float> src(11, 10, 12, rz::Form::V);
   rz::fillPattern(src, 31);
   for (int code : {1, 2, 4, 5, 6, 7})
-    for (int team : {2, 3}) {
+    for (int team : {2, 3, zt::maxThreadCount()}) {
       SCOPED_TRACE(::testing::Message() << "code " << code << " team " << team);
       const rz::Params p{box(0, 0, 0, 11, 10, 12), box(1, 0, 2, 20, 18, 33), {1.8, 1.7, 2.6},
                          {0.3, 0, -0.3}, code};

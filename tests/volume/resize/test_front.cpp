@@ -137,6 +137,13 @@ TEST(ResizeCuboid, CheckOrder) {
                                      a.s[0], a.s[1], a.s[2], a.interpolation));
     EXPECT_TRUE(sameBox(box(9, 9, 9, 9, 9, 9), out));
   }
+  // An extent of 0 on its own.
+  for (const ZvqrVolumeBox& src : {box(0, 0, 0, 0, 4, 4), box(0, 0, 0, 4, 0, 4), box(0, 0, 0, 4, 4, 0)}) {
+    ZvqrVolumeBox out = box(9, 9, 9, 9, 9, 9);
+    EXPECT_EQ(zvqStatusBadSize, q4_zvqrGetResizeCuboid(src, &out, 1, 1, 1, 0, 0, 0, zvqInterLinear))
+        << str(src);
+    EXPECT_TRUE(sameBox(box(9, 9, 9, 9, 9, 9), out));
+  }
 }
 
 TEST(ResizeCuboid, InterpolationCodes) {
@@ -234,6 +241,14 @@ TEST(ResizeBufSize, CheckOrderAndNothingWritten) {
                                       a.nullSize ? nullptr : &size));
     EXPECT_EQ(12345, size);
   }
+  // An extent of 0 on its own, in either box.
+  const ZvqrVolumeBox good = box(0, 0, 0, 4, 4, 4);
+  for (const ZvqrVolumeBox& zero : {box(0, 0, 0, 0, 4, 4), box(0, 0, 0, 4, 0, 4), box(0, 0, 0, 4, 4, 0)}) {
+    int size = 12345;
+    EXPECT_EQ(zvqStatusBadSize, q4_zvqrResizeGetBufSize(zero, good, 1, zvqInterLinear, &size)) << str(zero);
+    EXPECT_EQ(zvqStatusBadSize, q4_zvqrResizeGetBufSize(good, zero, 1, zvqInterLinear, &size)) << str(zero);
+    EXPECT_EQ(12345, size);
+  }
 }
 
 // Sizes that leave the int32 result are refused instead of wrapping.
@@ -264,9 +279,14 @@ TEST(ResizeBufSize, TooLargeIsBadSize) {
         << code;
     EXPECT_EQ(777, size);
   }
-  zt::ScopedThreads many(INT_MAX);
-  EXPECT_EQ(zvqStatusBadSize,
-            q4_zvqrResizeGetBufSize(box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 10, 10, 10), 1, 2, &size));
+  // The largest team: a share that fits alone, not times the team.
+  const int most = zt::maxThreadCount();
+  zt::ScopedThreads many(most);
+  const int64_t share = zrefn::bufSize(3000, 3000, 1, 2);
+  ASSERT_LT(share, int64_t(INT_MAX) / 2);
+  ASSERT_GT(share * most, int64_t(INT_MAX));
+  EXPECT_EQ(zvqStatusBadSize, q4_zvqrResizeGetBufSize(box(0, 0, 0, 1, 1, 1),
+                                                      box(0, 0, 0, 3000, 3000, 1), 1, 2, &size));
   EXPECT_EQ(777, size);
 }
 

@@ -68,11 +68,7 @@ TYPED_TEST(ResizeChecks, CheckOrderAndNothingWritten) {
         {"mapped box outside dstVoi", [](Args& a) { a.p.shift[1] = 50; },
          zvqStatusWarnDegenerate},
     };
-    const int n = int(std::size(faults));
-    for (int i = 0; i < n; ++i) {
-      SCOPED_TRACE(faults[i].what);
-      Args a;
-      for (int k = n - 1; k >= i; --k) faults[k].apply(a);
+    auto check = [&](const Args& a, ZvqStatusCode want) {
       rz::Mem<T> dst(6, 5, 4, form);
       const std::vector<T> before = dst.block();
       std::vector<uint8_t> buf(4096, 0x33);
@@ -89,9 +85,26 @@ TYPED_TEST(ResizeChecks, CheckOrderAndNothingWritten) {
                            dst.rowBytes(), dst.planeBytes(), a.p.dstVoi, a.p.factor[0],
                            a.p.factor[1], a.p.factor[2], a.p.shift[0], a.p.shift[1],
                            a.p.shift[2], a.p.interpolation, a.nullBuf ? nullptr : buf.data());
-      EXPECT_EQ(faults[i].status, st);
+      EXPECT_EQ(want, st);
       EXPECT_TRUE(std::memcmp(before.data(), dst.block().data(), before.size() * sizeof(T)) == 0);
       EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](uint8_t b) { return b == 0x33; }));
+    };
+    const int n = int(std::size(faults));
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(faults[i].what);
+      Args a;
+      for (int k = n - 1; k >= i; --k) faults[k].apply(a);
+      check(a, faults[i].status);
+    }
+    // An extent of 0 on its own, in either box.
+    for (const ZvqrVolumeBox& zero : {box(0, 0, 0, 0, 4, 4), box(0, 0, 0, 4, 0, 4), box(0, 0, 0, 4, 4, 0)}) {
+      SCOPED_TRACE(::testing::Message() << "extent 0: " << zero.width << "x" << zero.height << "x" << zero.depth);
+      Args a;
+      a.p.srcVoi = zero;
+      check(a, zvqStatusBadSize);
+      a = Args{};
+      a.p.dstVoi = zero;
+      check(a, zvqStatusBadSize);
     }
   }
 }
