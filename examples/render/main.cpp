@@ -92,6 +92,7 @@ struct Planes3 {
 struct Prepared {
   ZvqrBoundBox_32f box{};
   std::vector<ZvqrTriangleRecord> records;
+  std::vector<float> triNormals;  // unit geometric normal of each triangle
   int* tree = nullptr;
   int treeBytes = 0;
   const char* treeKind = "";
@@ -109,6 +110,9 @@ void prepare(const Mesh& m, Prepared& s) {
   s.records.resize(size_t(m.triangleCount()));
   check(zvqrTriangleAccelInit(s.records.data(), m.vertices.data(), m.triangles.data(), m.triangleCount()),
         "zvqrTriangleAccelInit");
+  s.triNormals.resize(3 * size_t(m.triangleCount()));
+  check(zvqrTriangleNormal_32f(m.vertices.data(), m.triangles.data(), s.triNormals.data(), m.triangleCount()),
+        "zvqrTriangleNormal_32f");
   // The surface-area tree; should this build decline, the one-leaf tree still renders (slowly).
   const ZvqrKDTreeSAHParams sah{zvqKDTreeAlgPSAH, 40, 1.0f, 256, nullptr};
   ZvqStatusCode st = zvqrKDTreeBuildAlloc(&s.tree, m.vertices.data(), m.triangles.data(), m.vertexCount(),
@@ -242,6 +246,7 @@ struct BlockRenderer {
     }
     if (anyMirror) {
       check(zvqrCastReflectionRay_32f(dir.r, rmask.data(), work.normal.r, rdir.w, count), "reflected rays");
+      keepAboveFacets(count);
       // The primary hit points are the bounce origins; shade() reuses the work arrays.
       for (int c = 0; c < 3; ++c) std::copy(work.hit.p[c].data(), work.hit.p[c].data() + count, origin.p[c].data());
       rdist.fill(1e30f);
@@ -261,13 +266,30 @@ struct BlockRenderer {
       }
   }
 
+  // The smooth normal of a tessellated sphere leans away from its facet, so at grazing angles
+  // near the outline the mirror direction can point into the facet the ray hit, and the bounce
+  // would hit that facet again. Those rays are mirrored about the facet's own normal instead,
+  // which always leaves the surface.
+  void keepAboveFacets(int count) {
+    check(zvqrSurfFlatNormal_32f(scene.triNormals.data(), tri.data(), facet.w, count), "facet normals");
+    check(zvqrDotChangeNorm_32f_IM(dir.r, rmask.data(), facet.w, facetDot.data(), count), "facets to the viewer");
+    check(zvqrDot_32f_P3C1M(rdir.r, facet.r, rmask.data(), facetDot.data(), count), "bounce against facet");
+    bool anyInto = false;
+    for (int i = 0; i < count; ++i)
+      if (rmask[i] >= 0 && !(facetDot[i] > 0)) {
+        for (int c = 0; c < 3; ++c) work.normal.p[c][i] = facet.p[c][i];
+        anyInto = true;
+      }
+    if (anyInto) check(zvqrCastReflectionRay_32f(dir.r, rmask.data(), work.normal.r, rdir.w, count), "reflected rays");
+  }
+
   const Mesh& mesh;
   const Prepared& scene;
   const Camera& cam;
   int width, height;
   Work work;
-  Planes3 dir{kN}, colour{kN}, rdir{kN}, rcolour{kN}, origin{kN};
-  Floats dist{kN}, u{kN}, v{kN}, rdist{kN}, ru{kN}, rv{kN}, keep{kN}, share{kN};
+  Planes3 dir{kN}, colour{kN}, rdir{kN}, rcolour{kN}, origin{kN}, facet{kN};
+  Floats dist{kN}, u{kN}, v{kN}, rdist{kN}, ru{kN}, rv{kN}, keep{kN}, share{kN}, facetDot{kN};
   float* weights[2] = {u.data(), v.data()};
   float* rweights[2] = {ru.data(), rv.data()};
   Ints tri{kN}, rtri{kN}, rmask{kN}, allActive{kN};
