@@ -1,13 +1,12 @@
 // zvqr_render: ray-traces a built-in scene (a checkered ground, spheres and boxes as triangle
 // meshes, one point light) through the exported zvqr functions only and writes a PNG.
 //
-//   zvqr_render [--width N] [--height N] [--output FILE] [--threads N]
+//   zvqr_render [--width N] [--height N] [--output FILE] [--threads N]   (-h for help)
 //
 // Each block of pixels goes along the road of a ray-traced frame: eye rays, nearest hits, hit
 // points, smooth normals turned to the viewer, shadow segments to the light tested for
 // occlusion, distance attenuation, colour accumulated with the masked arithmetic, and one mirror
 // bounce for reflective surfaces.
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 
 #include "zvqcore.h"
 #include "zvqr.h"
+#include "../common/cli.h"
 #include "scene.h"
 
 namespace {
@@ -32,13 +32,10 @@ using namespace demo;
 
 // ---------------------------------------------------------------- small helpers
 
-[[noreturn]] void fail(const char* what, int status) {
-  std::fprintf(stderr, "zvqr_render: %s failed with status %d\n", what, status);
-  std::exit(1);
-}
-void check(ZvqStatusCode s, const char* what) {
-  if (s < 0) fail(what, s);
-}
+constexpr const char* kProgram = "zvqr_render";
+constexpr int kMaxSide = 16384;  // image width and height limit
+
+void check(ZvqStatusCode s, const char* what) { cli::check(kProgram, s, what); }
 
 // A float array of n elements, 64-byte aligned so that the library's four-wide paths apply.
 class Floats {
@@ -106,7 +103,11 @@ void prepare(const Mesh& m, Prepared& s) {
   check(zvqrSetBoundBox_32f(m.vertices.data(), m.vertexCount(), &s.box), "zvqrSetBoundBox_32f");
   int recordBytes = 0;
   check(zvqrTriangleAccelGetSize(&recordBytes), "zvqrTriangleAccelGetSize");
-  if (recordBytes != int(sizeof(ZvqrTriangleRecord))) fail("triangle record size", recordBytes);
+  if (recordBytes != int(sizeof(ZvqrTriangleRecord))) {
+    std::fprintf(stderr, "%s: the library's triangle record has %d bytes, this program expects %zu\n", kProgram,
+                 recordBytes, sizeof(ZvqrTriangleRecord));
+    std::exit(1);
+  }
   s.records.resize(size_t(m.triangleCount()));
   check(zvqrTriangleAccelInit(s.records.data(), m.vertices.data(), m.triangles.data(), m.triangleCount()),
         "zvqrTriangleAccelInit");
@@ -119,7 +120,12 @@ void prepare(const Mesh& m, Prepared& s) {
                                           m.triangleCount(), &s.treeBytes, &sah);
   s.treeKind = "surface-area";
   if (st != zvqStatusOk) {
-    std::printf("zvqr_render: surface-area KD-tree build gave status %d, using the one-leaf tree\n", st);
+    if (st == zvqStatusBadAlgorithm)
+      std::printf("%s: this library does not provide the surface-area KD-tree yet; using the one-leaf tree, "
+                  "which renders more slowly\n", kProgram);
+    else
+      std::printf("%s: the surface-area KD-tree build failed (%s); using the one-leaf tree\n", kProgram,
+                  cli::statusText(st));
     const ZvqrKDTreeSimpleParams simple{zvqKDTreeAlgSimple, 0};
     s.tree = nullptr;
     st = zvqrKDTreeBuildAlloc(&s.tree, m.vertices.data(), m.triangles.data(), m.vertexCount(), m.triangleCount(),
@@ -297,37 +303,12 @@ struct BlockRenderer {
 
 // ---------------------------------------------------------------- output
 
-bool writePng(const std::string& path, int width, int height, const std::vector<float>& rgb) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(3 * size_t(width));
-  for (int y = 0; y < height; ++y) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      const float v = std::clamp(rgb[size_t(y) * row.size() + i], 0.0f, 1.0f);
-      row[i] = png_byte(std::lround(255.0f * std::pow(v, 1.0f / 2.2f)));  // display gamma
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
-}
-
-void usage() {
-  std::fprintf(stderr,
-               "usage: zvqr_render [--width N] [--height N] [--output FILE] [--threads N]\n"
-               "  renders the built-in scene; defaults 800 x 600, render.png, all cores but one\n");
+// The RGB float image in display gamma, eight bits a channel; empty or the reason of a failure.
+std::string writeImage(const std::string& path, int width, int height, const std::vector<float>& rgb) {
+  std::vector<unsigned char> bytes(rgb.size());
+  for (size_t i = 0; i < rgb.size(); ++i)
+    bytes[i] = static_cast<unsigned char>(std::lround(255.0f * std::pow(std::clamp(rgb[i], 0.0f, 1.0f), 1.0f / 2.2f)));
+  return cli::writePng(path, width, height, true, bytes.data());
 }
 
 }  // namespace
@@ -336,26 +317,14 @@ int main(int argc, char** argv) {
   int width = 800, height = 600;
   int threads = std::max(1, int(std::thread::hardware_concurrency()) - 1);
   std::string output = "render.png";
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        usage();
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "--width" || a == "-w") width = std::atoi(value());
-    else if (a == "--height" || a == "-h") height = std::atoi(value());
-    else if (a == "--output" || a == "-o") output = value();
-    else if (a == "--threads" || a == "-t") threads = std::atoi(value());
-    else if (a == "--help") { usage(); return 0; }
-    else { usage(); return 2; }
-  }
-  if (width < 1 || height < 1 || width > 16384 || height > 16384 || threads < 1) {
-    usage();
-    return 2;
-  }
+  cli::Options options(kProgram, "ray-traces the built-in scene and writes it as a PNG");
+  options.integer("--width", nullptr, &width, 1, kMaxSide, "image width in pixels, default 800");
+  options.integer("--height", nullptr, &height, 1, kMaxSide, "image height in pixels, default 600");
+  options.text("--output", "-o", &output, "PNG file to write, default render.png");
+  options.integer("--threads", "-t", &threads, 1, 1024, "worker threads, default all cores but one");
+  options.parse(argc, argv);
+  cli::requireWritable(kProgram, output);
+
   // The calls below run on our own worker threads; the library itself stays on one thread each.
   zvqSetNumThreads(1);
 
@@ -386,8 +355,9 @@ int main(int argc, char** argv) {
   worker();
   for (auto& t : pool) t.join();
 
-  if (!writePng(output, width, height, image)) {
-    std::fprintf(stderr, "zvqr_render: cannot write %s\n", output.c_str());
+  const std::string why = writeImage(output, width, height, image);
+  if (!why.empty()) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, output.c_str(), why.c_str());
     return 1;
   }
   std::printf("zvqr_render: wrote %s\n", output.c_str());
