@@ -65,6 +65,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
 /* ---------------------------------------------------------------------------------------------
  * Status codes: 0 success, negative an error (nothing written), positive a warning.
  * ------------------------------------------------------------------------------------------- */
@@ -73,7 +74,7 @@ typedef enum {
     zvqStatusRoiTooSmall = -57,       /* clipped 2D warp source narrower or lower than 2 pixels */
     zvqStatusSingularTransform = -56, /* degenerate or non-invertible affine map */
     zvqStatusBadChannelCount = -53,   /* channel count other than 1 */
-    zvqStatusBadFactor = -23,         /* resize factor of zero or less */
+    zvqStatusBadFactor = -23,         /* resize factor of zero or less, or not finite */
     zvqStatusBadInterpolation = -22,  /* interpolation code not accepted here */
     zvqStatusBadStep = -14,           /* row step of zero or less (2D remap) */
     zvqStatusOutOfRange = -11,        /* KD-tree build parameter out of range */
@@ -287,8 +288,8 @@ ZvqStatusCode zvqrTriangleAccelGetSize(int* pSize);
 ZvqStatusCode zvqrTriangleAccelInit(ZvqrTriangleRecord* pRecords, const float* pVertices,
                                     const int* pTriangles, int cnt);
 
-/* zvqrTriangleNormal_32f: the unit normal (A - C) x (B - C) of every triangle, computed in double
- * precision and rounded to float; a degenerate triangle gets (0, 0, 0). Input of
+/* zvqrTriangleNormal_32f: the unit vector along (A - C) x (B - C) of every triangle, computed
+ * in double precision and rounded to float; a degenerate triangle gets (0, 0, 0). Input of
  * zvqrSurfFlatNormal_32f.
  *   pVertices, pTriangles  the mesh; pTriNormals: receives cnt normals (x, y, z each).
  *   cnt                    number of triangles; 0 or less writes nothing.
@@ -586,19 +587,23 @@ ZvqStatusCode zvqrDistAttenuationSO_32f_M(const float pLight[3], const float* co
 /* zvqrMul_32f_C1IM: pSrcDst[i] = (pSrcDst[i] x pSrc[i]) x 1 for active elements and x 0 for
  * masked ones: a masked element becomes a zero with the product's sign, or NaN when the product
  * is infinite or NaN.
+ *   pSrc  the factors; pMask: the mask; pSrcDst: read and written; len: number of elements.
  * Returns: zvqStatusNullPointer  pSrc, pMask or pSrcDst null (in that order);
  *          zvqStatusOk. */
 ZvqStatusCode zvqrMul_32f_C1IM(const float* pSrc, const int* pMask, float* pSrcDst, int len);
 
 /* zvqrMul_32f_C1P3IM: multiplies each of three planes by one plane in place; masked elements
  * become +0.0 in all three planes.
+ *   pSrc  the factors; pMask: the mask; pSrcDst: three planes, read and written; len: number of
+ *         elements.
  * Returns: zvqStatusNullPointer  pSrc, pMask or pSrcDst null (in that order);
  *          zvqStatusOk. */
 ZvqStatusCode zvqrMul_32f_C1P3IM(const float* pSrc, const int* pMask, float* const pSrcDst[3],
                                  int len);
 
 /* zvqrDiv_32f_C1IM: pSrcDst[i] = pSrcDst[i] / pDivisor[i] in place; masked elements become +0.0.
- *   pMask   required but not tested.
+ *   pDivisor  the divisors; pSrcDst: dividends in, quotients out; len: number of elements.
+ *   pMask     required but not tested.
  * A divisor of +0.0 gives +-infinity with the dividend's sign, or the NaN 0x7FBFFFFF for a zero
  * or NaN dividend, and makes the call warn after completing every element; a +0.0 divisor of a
  * masked element may also raise the warning. A -0.0 divisor divides plainly, without a warning.
@@ -610,7 +615,9 @@ ZvqStatusCode zvqrDiv_32f_C1IM(const float* pDivisor, const int* pMask, float* p
 /* zvqrAddMulMul_32f_AC1P3IM: pSrcDst[p][i] += k[p] x pSrc3[p][i] x pSrc[i] for the three planes
  * p, for example a light colour k times an albedo times an intensity; masked elements are left
  * unchanged.
- *   k  three constants (not tested).
+ *   k        three constants (not tested).
+ *   pSrc     one factor per element; pSrc3: three planes of factors.
+ *   pMask    the mask; pSrcDst: three planes, read and written; len: number of elements.
  * The products are taken as (k x src3) x src on the element path and (src3 x src) x k on the
  * four-wide path (16-byte aligned pSrc, pMask and pSrcDst planes, len a multiple of 4), so the
  * two may differ in the last bit.
@@ -664,7 +671,9 @@ ZvqStatusCode zvqrSH_32f(const float* x, const float* y, const float* z, int len
 
 /* zvqrSHBand_32f: the 2L + 1 harmonics of band L alone (m = -L .. L) at len directions, by the
  * closed forms; no state.
- *   dst  receives 2L + 1 values per direction, directions one after another.
+ *   x, y, z, len  as zvqrSH_32f.
+ *   dst           receives 2L + 1 values per direction, directions one after another.
+ *   L             the band, at most 15.
  * Returns: zvqStatusNullPointer   x, y, z or dst null (in that order);
  *          zvqStatusBadBandOrKind L above 15 (tested before the length, unlike zvqrSH_32f);
  *          zvqStatusBadSize       len equal to 0;
@@ -680,6 +689,9 @@ ZvqStatusCode zvqrSHBand_32f(const float* x, const float* y, const float* z, int
  * Samples and results: C1 one float per direction; C3 three interleaved floats per direction
  * (channel j of direction i at 3i + j); P3 three planes. Three-channel forms take one coefficient
  * vector per channel.
+ * Parameters: x, y, z: len direction coordinates each; len: number of directions; L: highest
+ * band; state: from zvqrSHInit_32f; samples, results: as above; coeffs: (L + 1)^2 floats, or three
+ * pointers to such vectors.
  * Tests of all six, in order:
  *   zvqStatusNullPointer   a null among the pointers listed in the block, in that order;
  *   zvqStatusBadSize       len equal to 0;
@@ -781,7 +793,7 @@ ZvqStatusCode zvqrFilter_16s_C1PV(const int16_t* const pSrc[], int srcStep,
                                   ZvqrAnchor anchor, int divisor, uint8_t* pBuffer);
 
 /* ---- Volume resize ----
- * Geometry, per axis with factor F and shift S (in destination pixels): voxel k covers the
+ * Geometry, per axis with factor F and shift S (in destination voxels): voxel k covers the
  * interval [k, k + 1), and source position p lands on destination position p x F + S. So the
  * centre d + 0.5 of a destination voxel samples the source at (d + 0.5 - S) / F, that is at
  * (d + 0.5 - S) / F - 0.5 in source voxel-centre coordinates: F = 2, S = 0 puts destination
@@ -789,20 +801,25 @@ ZvqStatusCode zvqrFilter_16s_C1PV(const int16_t* const pSrc[], int srcStep,
  * only decides which destination voxels are written: its mapped interval, clipped to the source
  * volume and to dstVoi, rounded to whole voxels (an exact half rounds down at the start and up at
  * the end). Interpolation reads the whole source volume around that box, and taps beyond the
- * source volume's edges are clamped to the edge voxels.
+ * source volume's edges are clamped to the edge voxels. Nearest takes the source voxel that
+ * contains the sampled position.
  * Interpolation codes: zvqInterNearest, zvqInterLinear (trilinear), zvqInterCubicLagrange,
  * zvqInterCubicBSpline, zvqInterCatmullRom, zvqInterCubicBC; the whole int is compared.
  * Rounding of the integer types: 8u linear works in fixed point (14-bit weights) and rounds half
  * up at each step; otherwise voxels whose interpolation window lies inside the source are
  * truncated, while voxels at the source's edges add 0.5000001 before truncating, so two voxels
  * of the same exact value can differ by one. Results are saturated to the type; 32f is not
- * rounded. Cubic kernels overshoot at edges (Lagrange and Catmull-Rom) and the B-spline smooths. */
+ * rounded. Lagrange and Catmull-Rom pass through the samples and can overshoot at sharp edges;
+ * the B-spline and the BC cubic smooth. */
 
 /* zvqrGetResizeCuboid: the destination box that a resize of srcVoi covers, before any clipping
  * to a destination: per axis from trunc(o F + S + 0.4999999999) to trunc((o + e) F + S +
  * 0.5000000001), bounds below 0 raised to 0 (origin o, extent e). Use it to size the destination
  * and as dstVoi.
- *   pCuboid  receives the box on zvqStatusOk only.
+ *   srcVoi         the source box.
+ *   pCuboid        receives the box on zvqStatusOk only.
+ *   xFactor .. zShift  as for the resize functions.
+ *   interpolation  one of the six codes; it is only checked.
  * Returns: zvqStatusNullPointer      pCuboid null;
  *          zvqStatusBadSize          srcVoi x below 0, width 0 or less, y, height, z, depth alike;
  *          zvqStatusBadFactor        xFactor, yFactor or zFactor 0 or less or not finite, or a
