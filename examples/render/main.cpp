@@ -2,13 +2,13 @@
 // meshes, one point light) through the exported zvqr functions only and writes a PNG.
 //
 //   zvqr_render [--width N] [--height N] [--output FILE] [--threads N] [--see-through N]
+//               (-h for help)
 //
 // Each block of pixels goes along the road of a ray-traced frame: eye rays, nearest hits, hit
 // points, smooth normals turned to the viewer, shadow segments to the light tested for
 // occlusion, distance attenuation, colour accumulated with the masked arithmetic, and one mirror
 // bounce for reflective surfaces. --see-through N renders instead the first N surfaces along
 // every eye ray (successive hits), each lit as usual and blended front to back half opaque.
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 
 #include "zvqcore.h"
 #include "zvqr.h"
+#include "../common/cli.h"
 #include "scene.h"
 
 namespace {
@@ -33,13 +34,10 @@ using namespace demo;
 
 // ---------------------------------------------------------------- small helpers
 
-[[noreturn]] void fail(const char* what, int status) {
-  std::fprintf(stderr, "zvqr_render: %s failed with status %d\n", what, status);
-  std::exit(1);
-}
-void check(ZvqStatusCode s, const char* what) {
-  if (s < 0) fail(what, s);
-}
+constexpr const char* kProgram = "zvqr_render";
+constexpr int kMaxSide = 16384;  // image width and height limit
+
+void check(ZvqStatusCode s, const char* what) { cli::check(kProgram, s, what); }
 
 // A float array of n elements, 64-byte aligned so that the library's four-wide paths apply.
 class Floats {
@@ -93,6 +91,7 @@ struct Planes3 {
 struct Prepared {
   ZvqrBoundBox_32f box{};
   std::vector<ZvqrTriangleRecord> records;
+  std::vector<float> triNormals;  // unit geometric normal of each triangle
   int* tree = nullptr;
   int treeBytes = 0;
   const char* treeKind = "";
@@ -106,17 +105,29 @@ void prepare(const Mesh& m, Prepared& s) {
   check(zvqrSetBoundBox_32f(m.vertices.data(), m.vertexCount(), &s.box), "zvqrSetBoundBox_32f");
   int recordBytes = 0;
   check(zvqrTriangleAccelGetSize(&recordBytes), "zvqrTriangleAccelGetSize");
-  if (recordBytes != int(sizeof(ZvqrTriangleRecord))) fail("triangle record size", recordBytes);
+  if (recordBytes != int(sizeof(ZvqrTriangleRecord))) {
+    std::fprintf(stderr, "%s: the library's triangle record has %d bytes, this program expects %zu\n", kProgram,
+                 recordBytes, sizeof(ZvqrTriangleRecord));
+    std::exit(1);
+  }
   s.records.resize(size_t(m.triangleCount()));
   check(zvqrTriangleAccelInit(s.records.data(), m.vertices.data(), m.triangles.data(), m.triangleCount()),
         "zvqrTriangleAccelInit");
+  s.triNormals.resize(3 * size_t(m.triangleCount()));
+  check(zvqrTriangleNormal_32f(m.vertices.data(), m.triangles.data(), s.triNormals.data(), m.triangleCount()),
+        "zvqrTriangleNormal_32f");
   // The surface-area tree; should this build decline, the one-leaf tree still renders (slowly).
   const ZvqrKDTreeSAHParams sah{zvqKDTreeAlgPSAH, 40, 1.0f, 256, nullptr};
   ZvqStatusCode st = zvqrKDTreeBuildAlloc(&s.tree, m.vertices.data(), m.triangles.data(), m.vertexCount(),
                                           m.triangleCount(), &s.treeBytes, &sah);
   s.treeKind = "surface-area";
   if (st != zvqStatusOk) {
-    std::printf("zvqr_render: surface-area KD-tree build gave status %d, using the one-leaf tree\n", st);
+    if (st == zvqStatusBadAlgorithm)
+      std::printf("%s: this library does not provide the surface-area KD-tree yet; using the one-leaf tree, "
+                  "which renders more slowly\n", kProgram);
+    else
+      std::printf("%s: the surface-area KD-tree build failed (%s); using the one-leaf tree\n", kProgram,
+                  cli::statusText(st));
     const ZvqrKDTreeSimpleParams simple{zvqKDTreeAlgSimple, 0};
     s.tree = nullptr;
     st = zvqrKDTreeBuildAlloc(&s.tree, m.vertices.data(), m.triangles.data(), m.vertexCount(), m.triangleCount(),
@@ -249,6 +260,7 @@ struct BlockRenderer {
     }
     if (anyMirror) {
       check(zvqrCastReflectionRay_32f(dir.r, rmask.data(), work.normal.r, rdir.w, count), "reflected rays");
+      keepAboveFacets(count);
       // The primary hit points are the bounce origins; shade() reuses the work arrays.
       for (int c = 0; c < 3; ++c) std::copy(work.hit.p[c].data(), work.hit.p[c].data() + count, origin.p[c].data());
       rdist.fill(1e30f);
@@ -295,13 +307,30 @@ struct BlockRenderer {
     }
   }
 
+  // The smooth normal of a tessellated sphere leans away from its facet, so at grazing angles
+  // near the outline the mirror direction can point into the facet the ray hit, and the bounce
+  // would hit that facet again. Those rays are mirrored about the facet's own normal instead,
+  // which always leaves the surface.
+  void keepAboveFacets(int count) {
+    check(zvqrSurfFlatNormal_32f(scene.triNormals.data(), tri.data(), facet.w, count), "facet normals");
+    check(zvqrDotChangeNorm_32f_IM(dir.r, rmask.data(), facet.w, facetDot.data(), count), "facets to the viewer");
+    check(zvqrDot_32f_P3C1M(rdir.r, facet.r, rmask.data(), facetDot.data(), count), "bounce against facet");
+    bool anyInto = false;
+    for (int i = 0; i < count; ++i)
+      if (rmask[i] >= 0 && !(facetDot[i] > 0)) {
+        for (int c = 0; c < 3; ++c) work.normal.p[c][i] = facet.p[c][i];
+        anyInto = true;
+      }
+    if (anyInto) check(zvqrCastReflectionRay_32f(dir.r, rmask.data(), work.normal.r, rdir.w, count), "reflected rays");
+  }
+
   const Mesh& mesh;
   const Prepared& scene;
   const Camera& cam;
   int width, height, layers;
   Work work;
-  Planes3 dir{kN}, colour{kN}, rdir{kN}, rcolour{kN}, origin{kN};
-  Floats dist{kN}, u{kN}, v{kN}, rdist{kN}, ru{kN}, rv{kN}, keep{kN}, share{kN};
+  Planes3 dir{kN}, colour{kN}, rdir{kN}, rcolour{kN}, origin{kN}, facet{kN};
+  Floats dist{kN}, u{kN}, v{kN}, rdist{kN}, ru{kN}, rv{kN}, keep{kN}, share{kN}, facetDot{kN};
   float* weights[2] = {u.data(), v.data()};
   float* rweights[2] = {ru.data(), rv.data()};
   Ints tri{kN}, rtri{kN}, rmask{kN}, allActive{kN};
@@ -311,38 +340,12 @@ struct BlockRenderer {
 
 // ---------------------------------------------------------------- output
 
-bool writePng(const std::string& path, int width, int height, const std::vector<float>& rgb) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(3 * size_t(width));
-  for (int y = 0; y < height; ++y) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      const float v = std::clamp(rgb[size_t(y) * row.size() + i], 0.0f, 1.0f);
-      row[i] = png_byte(std::lround(255.0f * std::pow(v, 1.0f / 2.2f)));  // display gamma
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
-}
-
-void usage() {
-  std::fprintf(stderr,
-               "usage: zvqr_render [--width N] [--height N] [--output FILE] [--threads N] [--see-through N]\n"
-               "  renders the built-in scene; defaults 800 x 600, render.png, all cores but one;\n"
-               "  --see-through N shows the first N surfaces along each view ray, half opaque\n");
+// The RGB float image in display gamma, eight bits a channel; empty or the reason of a failure.
+std::string writeImage(const std::string& path, int width, int height, const std::vector<float>& rgb) {
+  std::vector<unsigned char> bytes(rgb.size());
+  for (size_t i = 0; i < rgb.size(); ++i)
+    bytes[i] = static_cast<unsigned char>(std::lround(255.0f * std::pow(std::clamp(rgb[i], 0.0f, 1.0f), 1.0f / 2.2f)));
+  return cli::writePng(path, width, height, true, bytes.data());
 }
 
 }  // namespace
@@ -352,27 +355,16 @@ int main(int argc, char** argv) {
   int threads = std::max(1, int(std::thread::hardware_concurrency()) - 1);
   std::string output = "render.png";
   int layers = 0;  // see-through surfaces, 0 for the direct view
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        usage();
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "--width" || a == "-w") width = std::atoi(value());
-    else if (a == "--height" || a == "-h") height = std::atoi(value());
-    else if (a == "--output" || a == "-o") output = value();
-    else if (a == "--threads" || a == "-t") threads = std::atoi(value());
-    else if (a == "--see-through" || a == "-s") layers = std::atoi(value());
-    else if (a == "--help") { usage(); return 0; }
-    else { usage(); return 2; }
-  }
-  if (width < 1 || height < 1 || width > 16384 || height > 16384 || threads < 1 || layers < 0 || layers > 64) {
-    usage();
-    return 2;
-  }
+  cli::Options options(kProgram, "ray-traces the built-in scene and writes it as a PNG");
+  options.integer("--width", nullptr, &width, 1, kMaxSide, "image width in pixels, default 800");
+  options.integer("--height", nullptr, &height, 1, kMaxSide, "image height in pixels, default 600");
+  options.text("--output", "-o", &output, "PNG file to write, default render.png");
+  options.integer("--threads", "-t", &threads, 1, 1024, "worker threads, default all cores but one");
+  options.integer("--see-through", "-s", &layers, 0, 64,
+                  "show the first N surfaces along each view ray, half opaque; default 0 (direct view)");
+  options.parse(argc, argv);
+  cli::requireWritable(kProgram, output);
+
   // The calls below run on our own worker threads; the library itself stays on one thread each.
   zvqSetNumThreads(1);
 
@@ -403,8 +395,9 @@ int main(int argc, char** argv) {
   worker();
   for (auto& t : pool) t.join();
 
-  if (!writePng(output, width, height, image)) {
-    std::fprintf(stderr, "zvqr_render: cannot write %s\n", output.c_str());
+  const std::string why = writeImage(output, width, height, image);
+  if (!why.empty()) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, output.c_str(), why.c_str());
     return 1;
   }
   std::printf("zvqr_render: wrote %s\n", output.c_str());
