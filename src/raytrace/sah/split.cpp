@@ -1,0 +1,296 @@
+// Split search of the surface-area build: per-axis events, their sorts, the sweep that prices
+// every candidate plane, the axis choice and the stopping rule; large nodes search their axes on
+// one thread each.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "raytrace/sah/sah.h"
+#include "vector/zvqs.h"
+
+namespace zvqr::sah {
+
+namespace {
+
+constexpr float kMinWidth = 1e-5f;
+constexpr double kMinArea = 1e-9;
+constexpr float kEmptyFraction = 0.1f;
+constexpr double kBonus = double(0.7f);
+constexpr uint32_t kRadixMin = 321;
+constexpr int kParallelMin = 76;
+constexpr int _next_idx[6] = {1, 2, 0, 1, 2, 0};
+
+// Counts enter the costs through float32.
+double cnt(int64_t c) { return double(float(c)); }
+
+// Best plane of one axis while sweeping: lower t replaces it, ties keep the first.
+struct Best {
+  double t = std::numeric_limits<double>::infinity();
+  float position = 0.0f;
+  int32_t left = 0, right = 0, side = 1;
+  void offer(double cost, float x, int32_t l, int32_t r, int32_t s) {
+    if (cost < t) *this = {cost, x, l, r, s};
+  }
+};
+
+// Sweep of one axis over sorted starts s[0..n), ends e[0..n) and planar positions pl[0..p);
+// a, b the box along the axis, e1, e2 its widths along the other two. Returns the axis's
+// candidate with its cost.
+KDTreeSplitCandidate sweep(const float* st, const float* en, const float* pl, int n, int p, float a,
+                           float b, float e1, float e2) {
+  const float prod = e1 * e2;
+  const double s = double(e1 + e2);
+  const double c = double(prod) < kMinArea ? 0.0 : double(prod) / s;
+  const double A = a, B = b;
+  const int m = n + p;
+  auto t = [&](int32_t L, int32_t R, float x) { return cnt(L) * (c + (x - A)) + cnt(R) * (c + (B - x)); };
+  Best best;
+
+  // Empty space beside the geometry ends the search with a bonus.
+  float g = n > 0 ? st[0] : a, f = n > 0 ? en[n - 1] : b;
+  if (p > 0) {
+    if (pl[0] < g) g = pl[0];
+    if (pl[p - 1] > f) f = pl[p - 1];
+  }
+  const float tenth = float((B - A) * double(kEmptyFraction));
+  bool empty = false;
+  if (g - A > tenth) {
+    best.offer(cnt(m) * (c + (B - g)), g, 0, m, 1);
+    empty = true;
+  }
+  if (B - f > tenth) {
+    best.offer(cnt(m) * (c + (f - A)), f, m, 0, 0);
+    empty = true;
+  }
+  if (empty) return {s * kBonus * best.t, best.position, 0, best.left, best.right, best.side};
+
+  // Planar patches lying on the box's faces.
+  if (p > 0) {
+    if (pl[0] == a) {
+      int k = 1;
+      while (k < p && pl[k] == a) ++k;
+      best.offer(kBonus * (cnt(k) * (c + 0.0) + cnt(m - k) * (c + (B - A))), a, k, m - k, 0);
+    }
+    if (pl[p - 1] == b) {
+      int w = 1;
+      while (w < p && pl[p - 1 - w] == b) ++w;
+      best.offer(kBonus * (cnt(m - w) * (c + (B - A)) + cnt(w) * (c + 0.0)), b, m - w, w, 1);
+    }
+  }
+
+  // Full sweep over the event positions in ascending order.
+  float x = n > 0 && (p == 0 || !(pl[0] < st[0])) ? st[0] : pl[0];
+  int32_t L = 0, R = m;
+  int is = 0, ie = 0, ip = 0;
+  bool planar = p > 0;
+  for (;;) {
+    best.offer(t(L, R, x), x, L, R, planar ? 1 : best.side);
+    if (planar) {
+      int k = 0;
+      while (ip + k < p && pl[ip + k] == x) ++k;
+      if (k >= 1) best.offer(t(L + k, R - k, x), x, L + k, R - k, 0);
+    }
+    int ns = is, ne = ie, np = ip;
+    while (ns < n && st[ns] <= x) ++ns;
+    while (ne < n && en[ne] <= x) ++ne;
+    while (np < p && pl[np] <= x) ++np;
+    if (ne == n) break;
+    float next = en[ne];
+    if (ns < n && st[ns] < next) next = st[ns];
+    if (np < p && pl[np] < next) next = pl[np];
+    if (np == p) planar = false;
+    if (!(next > x)) break;  // values that are not numbers: no progress
+    while (ip < p && pl[ip] < next) ++ip, ++L, --R;
+    while (is < n && st[is] < next) ++is, ++L;
+    while (ie < n && en[ie] <= next) ++ie, --R;
+    x = next;
+  }
+  return {s * best.t, best.position, 0, best.left, best.right, best.side};
+}
+
+// Sweep with planar events.
+KDTreeSplitCandidate q4_localLeftRightSearch(const float* st, const float* en, const float* pl, int n,
+                                             int p, float a, float b, float e1, float e2) {
+  return sweep(st, en, pl, n, p, a, b, e1, e2);
+}
+// Sweep without planar events; patches in the plane count above.
+KDTreeSplitCandidate q4_localLeftRightSearch_NS(const float* st, const float* en, int n, float a,
+                                                float b, float e1, float e2) {
+  KDTreeSplitCandidate r = sweep(st, en, nullptr, n, 0, a, b, e1, e2);
+  r.side = 1;
+  return r;
+}
+
+void sortEvents(float* v, uint32_t* scratch, int n) {
+  if (uint32_t(n) >= kRadixMin)
+    q4_ownRadixSortAccend_32f_j5(v, scratch, uint32_t(n));
+  else if (n > 0)
+    q4_zvqsSortAscend_32f_I(v, n);
+}
+
+// Events, sorts and sweep of axis k in the four event arrays ev[0..3].
+KDTreeSplitCandidate searchAxis(const KDTreeBuildContext& ctx, const KDTreePatch* patches, int N,
+                                const float box[6], int k, float* const ev[4]) {
+  float* st = ev[0];
+  float* en = ev[1];
+  float* pl = ev[2];
+  int n = 0, p = 0;
+  for (int i = 0; i < N; ++i) {
+    const KDTreePatch& q = patches[i];
+    const uint32_t* a = ctx.array(q.verts);
+    const float lo = ctx.vertex(a[minPos(q.extremes, k)])[k];
+    const float hi = ctx.vertex(a[maxPos(q.extremes, k)])[k];
+    if (lo == hi) {
+      pl[p++] = lo;
+    } else {
+      st[n] = lo;
+      en[n++] = hi;
+    }
+  }
+  uint32_t* scratch = reinterpret_cast<uint32_t*>(ev[3]);
+  sortEvents(st, scratch, n);
+  sortEvents(en, scratch, n);
+  if (p > 0) q4_zvqsSortAscend_32f_I(pl, p);
+  const float e1 = box[3 + _next_idx[k + 1]] - box[_next_idx[k + 1]];
+  const float e2 = box[3 + _next_idx[k + 2]] - box[_next_idx[k + 2]];
+  KDTreeSplitCandidate r = p > 0 ? q4_localLeftRightSearch(st, en, pl, n, p, box[k], box[3 + k], e1, e2)
+                                 : q4_localLeftRightSearch_NS(st, en, n, box[k], box[3 + k], e1, e2);
+  r.axis = k;
+  return r;
+}
+
+struct NodeSearch {
+  const KDTreeBuildContext* ctx;
+  const KDTreePatch* patches;
+  int n;
+  const float* box;
+  KDTreeSplitCandidate cand[3];
+};
+
+// One thread per axis: axes[0..count) with event arrays 4k to 4k + 3.
+void searchAxes(NodeSearch& s, const int* axes, int count) {
+#pragma omp parallel for num_threads(count) schedule(static)
+  for (int i = 0; i < count; ++i) {
+    const int k = axes[i];
+    s.cand[k] = searchAxis(*s.ctx, s.patches, s.n, s.box, k, &s.ctx->events[4 * k]);
+  }
+}
+
+void q4_localFindBestSplitSortSearch_MT_parXYZ(NodeSearch& s) {
+  static constexpr int axes[3] = {0, 1, 2};
+  searchAxes(s, axes, 3);
+}
+void q4_localFindBestSplitSortSearch_MT_parXY(NodeSearch& s) {
+  static constexpr int axes[2] = {0, 1};
+  searchAxes(s, axes, 2);
+}
+void q4_localFindBestSplitSortSearch_MT_parXZ(NodeSearch& s) {
+  static constexpr int axes[2] = {0, 2};
+  searchAxes(s, axes, 2);
+}
+void q4_localFindBestSplitSortSearch_MT_parYZ(NodeSearch& s) {
+  static constexpr int axes[2] = {1, 2};
+  searchAxes(s, axes, 2);
+}
+
+// Axes wider than the width threshold, as bits 0-2.
+int wideAxes(const float box[6]) {
+  int wide = 0;
+  for (int k = 0; k < 3; ++k)
+    if (box[3 + k] - box[k] > kMinWidth) wide |= 1 << k;
+  return wide;
+}
+
+// Ties go to the later axis.
+int chooseAxis(const KDTreeSplitCandidate c[3]) {
+  if (c[1].cost > c[0].cost) return c[2].cost <= c[0].cost ? 2 : 0;
+  return c[2].cost > c[1].cost ? 1 : 2;
+}
+
+// Axis choice and stopping rule over the per-axis candidates.
+KDTreeSplitCandidate decide(const KDTreeSplitCandidate c[3], double leafCost, int n, double threshold) {
+  const int k = chooseAxis(c);
+  KDTreeSplitCandidate r = c[k];
+  if (double(n) * (leafCost - r.cost) > threshold) {
+    r.axis = k;
+  } else {
+    r.axis = -1;
+    r.cost = leafCost;
+  }
+  return r;
+}
+
+// Search of a node of at least kParallelMin patches.
+void q4_localFindBestSplitSortSearch_MT(KDTreeSplitCandidate& result, NodeSearch& s, double threshold) {
+  const double leafCost = result.cost;
+  for (KDTreeSplitCandidate& c : s.cand) c = {leafCost, 0.0f, -1, 0, 0, 1};
+  switch (wideAxes(s.box)) {
+    case 7: q4_localFindBestSplitSortSearch_MT_parXYZ(s); break;
+    case 3: q4_localFindBestSplitSortSearch_MT_parXY(s); break;
+    case 5: q4_localFindBestSplitSortSearch_MT_parXZ(s); break;
+    case 6: q4_localFindBestSplitSortSearch_MT_parYZ(s); break;
+    default: break;
+  }
+  result = decide(s.cand, leafCost, s.n, threshold);
+}
+
+}  // namespace
+
+float qualityFactor(float quality) { return float((10.0 - 9.0 * double(quality)) * 0.5057569742202759); }
+
+KDTreeSplitCandidate findSplit(KDTreeBuildContext& ctx, const KDTreePatch* patches, int n,
+                               const float box[6], uint32_t depth, uint32_t maxDepth, float factor) {
+  const double dx = double(box[3] - box[0]), dy = double(box[4] - box[1]), dz = double(box[5] - box[2]);
+  const double leafCost = (dx * (dy + dz) + dy * dz) * double(n);
+  KDTreeSplitCandidate result{leafCost, 0.0f, -1, 0, 0, 1};
+  if (depth == maxDepth) return result;
+  // The larger of the two, keeping a threshold that is not a number.
+  const double scaled = leafCost * double(factor);
+  const double threshold = scaled < double(kMinWidth) ? double(kMinWidth) : scaled;
+
+  NodeSearch s{&ctx, patches, n, box, {}};
+  if (n >= kParallelMin) {
+    q4_localFindBestSplitSortSearch_MT(result, s, threshold);
+    return result;
+  }
+  for (KDTreeSplitCandidate& c : s.cand) c = {leafCost, 0.0f, -1, 0, 0, 1};
+  const int wide = wideAxes(box);
+  for (int k = 0; k < 3; ++k) {
+    const int others = (1 << _next_idx[k + 1]) | (1 << _next_idx[k + 2]);
+    if ((wide >> k & 1) && (wide & others)) s.cand[k] = searchAxis(ctx, patches, n, box, k, ctx.events);
+  }
+  return decide(s.cand, leafCost, n, threshold);
+}
+
+}  // namespace zvqr::sah
+
+int q4_ownRadixSortAccend_32f_j5(float* values, uint32_t* scratch, uint32_t count) {
+  uint32_t hist[3][2048] = {};
+  uint32_t* keys = reinterpret_cast<uint32_t*>(values);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, &values[i], 4);
+    const uint32_t key = (v & 0x80000000u) ? ~v : v | 0x80000000u;
+    keys[i] = key;
+    ++hist[0][key & 2047];
+    ++hist[1][(key >> 11) & 2047];
+    ++hist[2][key >> 22];
+  }
+  for (auto& h : hist) {
+    uint32_t sum = 0;
+    for (uint32_t& c : h) {
+      const uint32_t x = c;
+      c = sum;
+      sum += x;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) scratch[hist[0][keys[i] & 2047]++] = keys[i];
+  for (uint32_t i = 0; i < count; ++i) keys[hist[1][(scratch[i] >> 11) & 2047]++] = scratch[i];
+  for (uint32_t i = 0; i < count; ++i) scratch[hist[2][keys[i] >> 22]++] = keys[i];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t k = scratch[i];
+    const uint32_t v = (k & 0x80000000u) ? k & 0x7fffffffu : ~k;
+    std::memcpy(&values[i], &v, 4);
+  }
+  return 0;
+}
