@@ -26,9 +26,9 @@ struct Leaf {
 };
 
 struct Walker {
-  const int32_t* block;
-  int size;
-  int n, maxDepth;
+  const int32_t* block = nullptr;
+  int size = 0;
+  int n = 0, maxDepth = 0;
   int64_t pairCursor = 16;
   std::vector<int64_t> listOffsets;  // of the general leaves, in pre-order
   std::vector<int> listCounts;
@@ -139,7 +139,11 @@ std::string checkTree(const int32_t* block, int size, const float* vertices, con
                       int n, const CheckBox& root, int maxDepth, double margin, TreeFacts* facts) {
   if (size < 16) return "size below 16";
   if (block[2] != 0 || block[3] != 0) return "bytes 8 to 15 not zero";
-  Walker w{block, size, n, maxDepth};
+  Walker w;
+  w.block = block;
+  w.size = size;
+  w.n = n;
+  w.maxDepth = maxDepth;
   if (!w.visit(0, root, 0)) return w.fault;
   // Size formula and the lists right after the last pair, one after another.
   int64_t cursor = w.pairCursor, total = 0;
