@@ -229,3 +229,38 @@ TEST(SAHCompaction, WorkedExamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two patches at x in [0, 1] and [3, 4] in the box [0, 4] x [0, 1] x [0, 1]. By hand: along x the
+// planes at 1 and 3 both cost 2 x (1.5 + 3.5) = 10 (the first stays), along y and z every plane
+// costs 18, as much as the leaf; the gain 2 x (18 - 10) = 16 beats the threshold 18 f for quality
+// 1 (f = 0.506) but not for quality 0 (f = 5.06); at the depth limit nothing is searched.
+TEST(SAHSplitSearch, TwoSeparatedPatches) {
+  const float v[18] = {0, 0, 0, 1, 1, 0, 0.5f, 0, 1, 3, 0, 0, 4, 1, 0, 3.5f, 0, 1};
+  sat::Context ctx(v, 6);
+  float events[12][2];
+  for (int i = 0; i < 12; ++i) ctx.ctx->events[i] = events[i];
+  const KDTreePatch patches[2] = {ctx.patch(0, {0, 1, 2}), ctx.patch(1, {3, 4, 5})};
+  const float box[6] = {0, 0, 0, 4, 1, 1};
+  struct Case {
+    float quality;
+    uint32_t depth;
+    int axis;
+    float position;
+    int left, right;
+  };
+  const Case cases[] = {{1.0f, 0, 0, 1.0f, 1, 1}, {0.0f, 0, -1, 0, 0, 0}, {1.0f, 7, -1, 0, 0, 0}};
+  for (const Case& c : cases) {
+    const zvqr::sah::KDTreeSplitCandidate r =
+        zvqr::sah::findSplit(*ctx.ctx, patches, 2, box, c.depth, 7, zvqr::sah::qualityFactor(c.quality));
+    EXPECT_EQ(c.axis, r.axis) << c.quality;
+    if (r.axis < 0) continue;
+    EXPECT_EQ(c.position, r.position);
+    EXPECT_EQ(c.left, r.left);
+    EXPECT_EQ(c.right, r.right);
+    EXPECT_EQ(10.0, r.cost);
+  }
+}
+
+}  // namespace

@@ -18,6 +18,7 @@ constexpr float kEmptyFraction = 0.1f;
 constexpr double kBonus = double(0.7f);
 constexpr uint32_t kRadixMin = 321;
 constexpr int kParallelMin = 76;
+// Entries k and k + 1 are the two axes other than k.
 constexpr int _next_idx[6] = {1, 2, 0, 1, 2, 0};
 
 // Counts enter the costs through float32.
@@ -151,8 +152,8 @@ KDTreeSplitCandidate searchAxis(const KDTreeBuildContext& ctx, const KDTreePatch
   sortEvents(st, scratch, n);
   sortEvents(en, scratch, n);
   if (p > 0) q4_zvqsSortAscend_32f_I(pl, p);
-  const float e1 = box[3 + _next_idx[k + 1]] - box[_next_idx[k + 1]];
-  const float e2 = box[3 + _next_idx[k + 2]] - box[_next_idx[k + 2]];
+  const float e1 = box[3 + _next_idx[k]] - box[_next_idx[k]];
+  const float e2 = box[3 + _next_idx[k + 1]] - box[_next_idx[k + 1]];
   KDTreeSplitCandidate r = p > 0 ? q4_localLeftRightSearch(st, en, pl, n, p, box[k], box[3 + k], e1, e2)
                                  : q4_localLeftRightSearch_NS(st, en, n, box[k], box[3 + k], e1, e2);
   r.axis = k;
@@ -256,7 +257,7 @@ KDTreeSplitCandidate findSplit(KDTreeBuildContext& ctx, const KDTreePatch* patch
   for (KDTreeSplitCandidate& c : s.cand) c = {leafCost, 0.0f, -1, 0, 0, 1};
   const int wide = wideAxes(box);
   for (int k = 0; k < 3; ++k) {
-    const int others = (1 << _next_idx[k + 1]) | (1 << _next_idx[k + 2]);
+    const int others = (1 << _next_idx[k]) | (1 << _next_idx[k + 1]);
     if ((wide >> k & 1) && (wide & others)) s.cand[k] = searchAxis(ctx, patches, n, box, k, ctx.events);
   }
   return decide(s.cand, leafCost, n, threshold);
