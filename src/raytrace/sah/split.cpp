@@ -1,9 +1,12 @@
 // Split search of the surface-area build: per-axis events, their sorts, the sweep that prices
 // every candidate plane, the axis choice and the stopping rule; large nodes search their axes on
 // one thread each.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "raytrace/sah/sah.h"
 #include "vector/zvqs.h"
@@ -122,40 +125,78 @@ KDTreeSplitCandidate q4_localLeftRightSearch_NS(const float* st, const float* en
   return r;
 }
 
+// Ascending sort with the bits of q4_zvqsSortAscend_32f_I. Sorted values are unique in their bits
+// unless both zeros or NaNs occur; only then does that sort's own arrangement matter.
+void comparisonSort(float* v, int n) {
+  bool negZero = false, posZero = false, nan = false;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t b = std::bit_cast<uint32_t>(v[i]);
+    negZero |= b == 0x80000000u;
+    posZero |= b == 0;
+    nan |= (b & 0x7fffffffu) > 0x7f800000u;
+  }
+  if (nan || (negZero && posZero)) {
+    q4_zvqsSortAscend_32f_I(v, n);
+  } else if (n <= 24) {
+    for (int i = 1; i < n; ++i) {
+      const float x = v[i];
+      int j = i;
+      for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+      v[j] = x;
+    }
+  } else {
+    std::sort(v, v + n);
+  }
+}
+
 void sortEvents(float* v, uint32_t* scratch, int n) {
   if (uint32_t(n) >= kRadixMin)
     q4_ownRadixSortAccend_32f_j5(v, scratch, uint32_t(n));
   else if (n > 0)
-    q4_zvqsSortAscend_32f_I(v, n);
+    comparisonSort(v, n);
 }
 
-// Events, sorts and sweep of axis k in the four event arrays ev[0..3].
-KDTreeSplitCandidate searchAxis(const KDTreeBuildContext& ctx, const KDTreePatch* patches, int N,
-                                const float box[6], int k, float* const ev[4]) {
-  float* st = ev[0];
-  float* en = ev[1];
-  float* pl = ev[2];
+// Event lists of one axis: starts, ends and planar positions, their counts.
+struct AxisEvents {
+  float* st;
+  float* en;
+  float* pl;
+  uint32_t* scratch;
   int n = 0, p = 0;
+};
+
+// Events of the axes in `mask` (bit k: axis k, lists in ev[4k..4k+3]), one pass over the patches.
+void buildEvents(const KDTreeBuildContext& ctx, const KDTreePatch* patches, int N, int mask,
+                 float* const* ev, AxisEvents out[3]) {
+  for (int k = 0; k < 3; ++k)
+    out[k] = {ev[4 * k], ev[4 * k + 1], ev[4 * k + 2], reinterpret_cast<uint32_t*>(ev[4 * k + 3])};
   for (int i = 0; i < N; ++i) {
     const KDTreePatch& q = patches[i];
     const uint32_t* a = ctx.array(q.verts);
-    const float lo = ctx.vertex(a[minPos(q.extremes, k)])[k];
-    const float hi = ctx.vertex(a[maxPos(q.extremes, k)])[k];
-    if (lo == hi) {
-      pl[p++] = lo;
-    } else {
-      st[n] = lo;
-      en[n++] = hi;
+    for (int k = 0; k < 3; ++k) {
+      if (!(mask >> k & 1)) continue;
+      const float lo = ctx.vertex(a[minPos(q.extremes, k)])[k];
+      const float hi = ctx.vertex(a[maxPos(q.extremes, k)])[k];
+      AxisEvents& e = out[k];
+      if (lo == hi) {
+        e.pl[e.p++] = lo;
+      } else {
+        e.st[e.n] = lo;
+        e.en[e.n++] = hi;
+      }
     }
   }
-  uint32_t* scratch = reinterpret_cast<uint32_t*>(ev[3]);
-  sortEvents(st, scratch, n);
-  sortEvents(en, scratch, n);
-  if (p > 0) q4_zvqsSortAscend_32f_I(pl, p);
+}
+
+// Sorts and sweep of axis k.
+KDTreeSplitCandidate sweepAxis(AxisEvents& e, const float box[6], int k) {
+  sortEvents(e.st, e.scratch, e.n);
+  sortEvents(e.en, e.scratch, e.n);
+  if (e.p > 0) comparisonSort(e.pl, e.p);
   const float e1 = box[3 + _next_idx[k]] - box[_next_idx[k]];
   const float e2 = box[3 + _next_idx[k + 1]] - box[_next_idx[k + 1]];
-  KDTreeSplitCandidate r = p > 0 ? q4_localLeftRightSearch(st, en, pl, n, p, box[k], box[3 + k], e1, e2)
-                                 : q4_localLeftRightSearch_NS(st, en, n, box[k], box[3 + k], e1, e2);
+  KDTreeSplitCandidate r = e.p > 0 ? q4_localLeftRightSearch(e.st, e.en, e.pl, e.n, e.p, box[k], box[3 + k], e1, e2)
+                                   : q4_localLeftRightSearch_NS(e.st, e.en, e.n, box[k], box[3 + k], e1, e2);
   r.axis = k;
   return r;
 }
@@ -173,7 +214,9 @@ void searchAxes(NodeSearch& s, const int* axes, int count) {
 #pragma omp parallel for num_threads(count) schedule(static)
   for (int i = 0; i < count; ++i) {
     const int k = axes[i];
-    s.cand[k] = searchAxis(*s.ctx, s.patches, s.n, s.box, k, &s.ctx->events[4 * k]);
+    AxisEvents e[3];
+    buildEvents(*s.ctx, s.patches, s.n, 1 << k, s.ctx->events, e);
+    s.cand[k] = sweepAxis(e[k], s.box, k);
   }
 }
 
@@ -256,10 +299,15 @@ KDTreeSplitCandidate findSplit(KDTreeBuildContext& ctx, const KDTreePatch* patch
   }
   for (KDTreeSplitCandidate& c : s.cand) c = {leafCost, 0.0f, -1, 0, 0, 1};
   const int wide = wideAxes(box);
+  int searched = 0;
   for (int k = 0; k < 3; ++k) {
     const int others = (1 << _next_idx[k]) | (1 << _next_idx[k + 1]);
-    if ((wide >> k & 1) && (wide & others)) s.cand[k] = searchAxis(ctx, patches, n, box, k, ctx.events);
+    if ((wide >> k & 1) && (wide & others)) searched |= 1 << k;
   }
+  AxisEvents e[3];
+  if (searched != 0) buildEvents(ctx, patches, n, searched, ctx.events, e);
+  for (int k = 0; k < 3; ++k)
+    if (searched >> k & 1) s.cand[k] = sweepAxis(e[k], box, k);
   return decide(s.cand, leafCost, n, threshold);
 }
 
@@ -285,11 +333,20 @@ int q4_ownRadixSortAccend_32f_j5(float* values, uint32_t* scratch, uint32_t coun
       sum += x;
     }
   }
-  for (uint32_t i = 0; i < count; ++i) scratch[hist[0][keys[i] & 2047]++] = keys[i];
-  for (uint32_t i = 0; i < count; ++i) keys[hist[1][(scratch[i] >> 11) & 2047]++] = scratch[i];
-  for (uint32_t i = 0; i < count; ++i) scratch[hist[2][keys[i] >> 22]++] = keys[i];
+  // Stable passes by each digit; a digit that all keys share leaves the order as it is.
+  uint32_t* from = keys;
+  uint32_t* to = scratch;
+  for (int d = 0; d < 3; ++d) {
+    const int shift = 11 * d;
+    const uint32_t mask = d < 2 ? 2047u : 1023u;
+    uint32_t* pos = hist[d];
+    const uint32_t first = count > 0 ? (from[0] >> shift) & mask : 0;
+    if (pos[first] == 0 && (first == mask || pos[first + 1] == count)) continue;
+    for (uint32_t i = 0; i < count; ++i) to[pos[(from[i] >> shift) & mask]++] = from[i];
+    std::swap(from, to);
+  }
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t k = scratch[i];
+    const uint32_t k = from[i];
     const uint32_t v = (k & 0x80000000u) ? k & 0x7fffffffu : ~k;
     std::memcpy(&values[i], &v, 4);
   }
