@@ -37,8 +37,8 @@ ZvqStatusCode store(KDTreeBuildContext& ctx, const Piece& piece, int32_t word0, 
 
 }  // namespace
 
-ZvqStatusCode q4_localPatchCut(KDTreeBuildContext& ctx, const KDTreePatch* src, KDTreePatch* below,
-                               KDTreePatch* above, float x, int k) {
+ZvqStatusCode q4_localPatchCut(KDTreeBuildContext& ctx, const KDTreePatch* src, KDTreePatch* pBelow,
+                               KDTreePatch* pAbove, float x, int k) {
   const int n = src->count();
   const uint32_t* V = ctx.array(src->verts);
   const int u = minPos(src->extremes, k), w = maxPos(src->extremes, k);
@@ -47,53 +47,56 @@ ZvqStatusCode q4_localPatchCut(KDTreeBuildContext& ctx, const KDTreePatch* src, 
   Piece lo, hi;
   // Every walk below ends within n steps on a convex polygon; a longer one is a mismatch.
   int steps = 0;
-  auto step = [&](int& i) { i = next(i); return ++steps <= 2 * n; };
+  auto step = [&](int& i) { i = next(i), ++steps; };
+
+  // Appends vertices from i on while their coordinate is on the wanted side; `last` follows.
+  auto walkWhile = [&](Piece& piece, int& i, int& last, auto onSide) {
+    for (; onSide(coord(i)); step(i)) {
+      piece.push(V[i]);
+      last = i;
+      if (steps > 2 * n) return false;
+    }
+    return true;
+  };
+  // Appends the vertices from i up to, not including, vertex `end`.
+  auto walkTo = [&](Piece& piece, int& i, int end) {
+    for (; i != end; step(i)) {
+      piece.push(V[i]);
+      if (steps > 2 * n) return false;
+    }
+    return true;
+  };
+  // Where the walk meets the plane: vertex i itself when it lies on it (the walk goes on after
+  // it), else a new vertex on the edge from `from` to i.
+  auto meet = [&](int& i, int from, uint32_t& out) {
+    if (coord(i) != x) return crossing(ctx, V[from], V[i], x, k, out);
+    out = V[i];
+    i = next(i);
+    return true;
+  };
+  auto below = [x](float c) { return c < x; };
+  auto above = [x](float c) { return c > x; };
 
   lo.push(V[u]);
   int p = u, i = next(u);
-  while (coord(i) < x) {
-    lo.push(V[i]);
-    p = i;
-    if (!step(i)) return zvqStatusInternalMismatch;
-  }
-  uint32_t x1;
-  if (coord(i) == x) {
-    x1 = V[i];
-    i = next(i);
-  } else if (!crossing(ctx, V[p], V[i], x, k, x1)) {
-    return zvqStatusMemLimitReached;
-  }
+  uint32_t x1, x2;
+  if (!walkWhile(lo, i, p, below)) return zvqStatusInternalMismatch;
+  if (!meet(i, p, x1)) return zvqStatusMemLimitReached;
   lo.push(x1);
   hi.push(x1);
-  for (;;) {
-    hi.push(V[i]);
-    if (i == w) break;
-    if (!step(i)) return zvqStatusInternalMismatch;
-  }
+  if (!walkTo(hi, i, w)) return zvqStatusInternalMismatch;
+  hi.push(V[w]);
   int q = w;
   i = next(w);
-  while (coord(i) > x) {
-    hi.push(V[i]);
-    q = i;
-    if (!step(i)) return zvqStatusInternalMismatch;
-  }
-  uint32_t x2;
-  if (coord(i) == x) {
-    x2 = V[i];
-    i = next(i);
-  } else if (!crossing(ctx, V[q], V[i], x, k, x2)) {
-    return zvqStatusMemLimitReached;
-  }
+  if (!walkWhile(hi, i, q, above)) return zvqStatusInternalMismatch;
+  if (!meet(i, q, x2)) return zvqStatusMemLimitReached;
   hi.push(x2);
   lo.push(x2);
-  for (; i != u; step(i)) {
-    lo.push(V[i]);
-    if (steps > 2 * n) return zvqStatusInternalMismatch;
-  }
+  if (!walkTo(lo, i, u)) return zvqStatusInternalMismatch;
   if (lo.n > kMaxPolygon || hi.n > kMaxPolygon) return zvqStatusInternalMismatch;
 
-  if (const ZvqStatusCode st = store(ctx, lo, src->word0, below); st != zvqStatusOk) return st;
-  if (const ZvqStatusCode st = store(ctx, hi, src->word0, above); st != zvqStatusOk) return st;
+  if (const ZvqStatusCode st = store(ctx, lo, src->word0, pBelow); st != zvqStatusOk) return st;
+  if (const ZvqStatusCode st = store(ctx, hi, src->word0, pAbove); st != zvqStatusOk) return st;
   arrayRelease(ctx, src->verts, n);
   return zvqStatusOk;
 }
