@@ -264,3 +264,49 @@ TEST(SAHSplitSearch, TwoSeparatedPatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pool blocks: 16 MiB each, charged 16 MiB + 20; a request of exactly 16 MiB still fits a fresh
+// block, a larger one gets a block of its own charged by the 16 MiB units it spans.
+TEST(SAHPool, BlocksAndTheirCharges) {
+  constexpr int64_t MiB = 1 << 20, unit = 16 * MiB + 20;
+  struct Case {
+    const char* name;
+    std::vector<int64_t> requests;
+    uint64_t budget;
+    ZvqStatusCode last;  // status of the last request
+    int blocks;
+    uint64_t left;
+  };
+  const Case cases[] = {
+      {"one small", {24}, 2 * unit, zvqStatusOk, 1, unit},
+      {"small ones share a block", {24, 24, 4000}, unit, zvqStatusOk, 1, 0},
+      {"exactly 16 MiB", {16 * MiB}, unit, zvqStatusOk, 1, 0},
+      {"16 MiB fills its block", {16 * MiB, 4}, 2 * unit, zvqStatusOk, 2, 0},
+      {"the room must stay below the end", {16 * MiB - 4, 4}, 2 * unit, zvqStatusOk, 2, 0},
+      {"a block of its own", {16 * MiB + 4}, 2 * unit, zvqStatusOk, 1, 0},
+      {"its own block, budget short", {16 * MiB + 4}, 2 * unit - 1, zvqStatusMemLimitReached, 0, 2 * unit - 1},
+      {"budget short of a block", {24}, unit - 1, zvqStatusMemLimitReached, 0, unit - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sat::Context ctx(nullptr, 0);
+    ctx.ctx->budgetLeft = c.budget;
+    ZvqStatusCode st = zvqStatusOk;
+    std::vector<zvqr::sah::Handle> got;
+    for (int64_t k : c.requests) {
+      zvqr::sah::Handle h = zvqr::sah::kNullHandle;
+      st = zvqr::sah::poolRequest(*ctx.ctx, ctx.ctx->leafPool, k, h);
+      if (st != zvqStatusOk) break;
+      got.push_back(h);
+      ctx.ctx->at(ctx.ctx->leafPool, h)[k / 4 - 1] = 1;  // the whole room is writable
+    }
+    EXPECT_EQ(c.last, st);
+    EXPECT_EQ(c.blocks, ctx.ctx->leafPool.blockCount);
+    EXPECT_EQ(c.left, ctx.ctx->budgetLeft);
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_NE(got[i - 1], got[i]);
+  }
+}
+
+}  // namespace
