@@ -151,20 +151,27 @@ std::vector<uint32_t> referenceOrder(std::vector<float> v) {
 
 TEST(SAHRadixSort, OrdersLikeTheKeys) {
   std::mt19937 rng(5);
-  std::uniform_real_distribution<float> u(-1e4f, 1e4f);
-  for (int n : {1, 2, 320, 321, 5000}) {
-    std::vector<float> v(n);
-    for (float& x : v) x = u(rng);
-    if (n > 4) {
-      v[0] = -0.0f, v[1] = 0.0f, v[2] = std::numeric_limits<float>::infinity(), v[3] = -v[2];
-      v[4] = std::bit_cast<float>(0x7fc00001u);
+  // Wide, narrow (keys differing in 11 or 22 low bits) and constant values.
+  struct Range {
+    float lo, hi;
+  };
+  const Range ranges[] = {{-1e4f, 1e4f}, {0.3f, 0.30001f}, {0.3f, 0.31f}, {2.5f, 2.5f}};
+  for (const Range r : ranges) {
+    for (int n : {1, 2, 320, 321, 5000}) {
+      std::uniform_real_distribution<float> u(r.lo, r.hi);
+      std::vector<float> v(n);
+      for (float& x : v) x = u(rng);
+      if (n > 4 && r.lo < 0) {
+        v[0] = -0.0f, v[1] = 0.0f, v[2] = std::numeric_limits<float>::infinity(), v[3] = -v[2];
+        v[4] = std::bit_cast<float>(0x7fc00001u);
+      }
+      std::vector<uint32_t> scratch(n);
+      const std::vector<uint32_t> want = referenceOrder(v);
+      EXPECT_EQ(0, q4_ownRadixSortAccend_32f_j5(v.data(), scratch.data(), uint32_t(n)));
+      std::vector<uint32_t> got(n);
+      std::transform(v.begin(), v.end(), got.begin(), [](float x) { return std::bit_cast<uint32_t>(x); });
+      EXPECT_EQ(want, got) << r.lo << " " << n;
     }
-    std::vector<uint32_t> scratch(n);
-    const std::vector<uint32_t> want = referenceOrder(v);
-    EXPECT_EQ(0, q4_ownRadixSortAccend_32f_j5(v.data(), scratch.data(), uint32_t(n)));
-    std::vector<uint32_t> got(n);
-    std::transform(v.begin(), v.end(), got.begin(), [](float x) { return std::bit_cast<uint32_t>(x); });
-    EXPECT_EQ(want, got) << n;
   }
 }
 

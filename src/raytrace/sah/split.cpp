@@ -37,7 +37,7 @@ struct Best {
   }
 };
 
-// Sweep of one axis over sorted starts s[0..n), ends e[0..n) and planar positions pl[0..p);
+// Sweep of one axis over sorted starts st[0..n), ends en[0..n) and planar positions pl[0..p);
 // a, b the box along the axis, e1, e2 its widths along the other two. Returns the axis's
 // candidate with its cost.
 KDTreeSplitCandidate sweep(const float* st, const float* en, const float* pl, int n, int p, float a,
@@ -314,41 +314,43 @@ KDTreeSplitCandidate findSplit(KDTreeBuildContext& ctx, const KDTreePatch* patch
 }  // namespace zvqr::sah
 
 int q4_ownRadixSortAccend_32f_j5(float* values, uint32_t* scratch, uint32_t count) {
-  uint32_t hist[3][2048] = {};
+  if (count == 0) return 0;
+  // Keys that order like the values: negatives inverted, the sign bit set on the rest.
   uint32_t* keys = reinterpret_cast<uint32_t*>(values);
+  uint32_t lo = 0xffffffffu, hi = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t v;
-    std::memcpy(&v, &values[i], 4);
+    const uint32_t v = std::bit_cast<uint32_t>(values[i]);
     const uint32_t key = (v & 0x80000000u) ? ~v : v | 0x80000000u;
     keys[i] = key;
-    ++hist[0][key & 2047];
-    ++hist[1][(key >> 11) & 2047];
-    ++hist[2][key >> 22];
+    lo = std::min(lo, key);
+    hi = std::max(hi, key);
   }
-  for (auto& h : hist) {
-    uint32_t sum = 0;
-    for (uint32_t& c : h) {
-      const uint32_t x = c;
-      c = sum;
-      sum += x;
-    }
+  // Equal keys are equal bits, so sorting the offsets from the least key by only as many 11-bit
+  // digits as their range needs gives the order of the three full passes.
+  const int passes = (std::bit_width(hi - lo) + 10) / 11;
+  uint32_t hist[3][2048] = {};
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t d = keys[i] - lo;
+    ++hist[0][d & 2047];
+    ++hist[1][(d >> 11) & 2047];
+    ++hist[2][d >> 22];
   }
-  // Stable passes by each digit; a digit that all keys share leaves the order as it is.
   uint32_t* from = keys;
   uint32_t* to = scratch;
-  for (int d = 0; d < 3; ++d) {
-    const int shift = 11 * d;
-    const uint32_t mask = d < 2 ? 2047u : 1023u;
-    uint32_t* pos = hist[d];
-    const uint32_t first = count > 0 ? (from[0] >> shift) & mask : 0;
-    if (pos[first] == 0 && (first == mask || pos[first + 1] == count)) continue;
-    for (uint32_t i = 0; i < count; ++i) to[pos[(from[i] >> shift) & mask]++] = from[i];
+  for (int p = 0; p < passes; ++p) {
+    uint32_t* pos = hist[p];
+    for (uint32_t sum = 0, b = 0; b < 2048; ++b) {
+      const uint32_t c = pos[b];
+      pos[b] = sum;
+      sum += c;
+    }
+    const int shift = 11 * p;
+    for (uint32_t i = 0; i < count; ++i) to[pos[((from[i] - lo) >> shift) & 2047]++] = from[i];
     std::swap(from, to);
   }
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t k = from[i];
-    const uint32_t v = (k & 0x80000000u) ? k & 0x7fffffffu : ~k;
-    std::memcpy(&values[i], &v, 4);
+    values[i] = std::bit_cast<float>((k & 0x80000000u) ? k & 0x7fffffffu : ~k);
   }
   return 0;
 }
