@@ -300,6 +300,19 @@ TEST(SAHBuild, NothingOutstandingAfterFailures) {
   }
 }
 
+// Coordinates that are not numbers (the first vertex kept, so the root box is a box) end the
+// build with a mismatch of the partition counts, never out of bounds; nothing is left allocated.
+TEST(SAHBuild, CoordinatesNotNumbers) {
+  std::mt19937 rng(4);
+  for (int every : {7, 50, 400}) {
+    Mesh m = rtt::randomMesh(rng, 400, 0.2f);
+    for (size_t i = 31; i < m.v.size(); i += size_t(every)) m.v[i] = std::numeric_limits<float>::quiet_NaN();
+    zt::AllocWatch watch;
+    EXPECT_EQ(zvqStatusInternalMismatch, sat::build(m).status);
+    EXPECT_TRUE(watch.balanced());
+  }
+}
+
 TEST(SAHBuild, ArtistMeshes) {
   for (const char* file : {"OBJ/WusonOBJ.obj", "OBJ/spider.obj", "STL/Wuson.stl"}) {
     SCOPED_TRACE(file);
