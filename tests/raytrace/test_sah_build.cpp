@@ -269,6 +269,15 @@ TEST(SAHBuild, SameBytesForEveryThreadArrangement) {
   omp_set_max_active_levels(0);
   EXPECT_EQ(want, sat::build(m).bytes());
   omp_set_max_active_levels(levels);
+  // The runtime may grant fewer threads; the library's own thread count plays no part.
+  const int dynamic = omp_get_dynamic();
+  omp_set_dynamic(1);
+  EXPECT_EQ(want, sat::build(m).bytes());
+  omp_set_dynamic(dynamic);
+  for (int n : {1, 2, 3, 8}) {
+    zt::ScopedThreads threads(n);
+    EXPECT_EQ(want, sat::build(m).bytes()) << n;
+  }
 
   for (int team : {1, 2, 3, 8}) {
     std::vector<std::vector<int32_t>> got(team);
