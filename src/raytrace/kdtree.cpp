@@ -4,6 +4,7 @@
 
 #include "raytrace/kdnode.h"
 #include "raytrace/raytrace.h"
+#include "raytrace/sah/sah.h"
 #include "vector/zvqs.h"
 
 using zvqr::kd::KDNode;
@@ -32,11 +33,12 @@ ZvqStatusCode q4_zvqrKDTreeBuildAlloc(int** ppTree, const float* pVertices, cons
     if (static_cast<unsigned>(p->maxDepth) > 50u) return zvqStatusOutOfRange;
     if (p->quality < 0.0f) return zvqStatusOutOfRange;
     if (p->quality > 1.0f) return zvqStatusOutOfRange;
-    // Signed, so a negative limit is too small as well; the budget would be memLimitMB * 2^20
-    // formed in 64 bits.
+    // Signed, so a negative limit is too small as well; the budget is formed in 64 bits, so
+    // every limit means itself.
     if (p->memLimitMB < 32) return zvqStatusNoMemory;
-    // The surface-area build is not provided yet.
-    return zvqStatusBadAlgorithm;
+    return q4_ownKDTBldPSAH_ML(pVertices, pTriangles, vertCount, triCount, ppTree, pTreeSize,
+                               p->quality, static_cast<uint32_t>(p->maxDepth),
+                               static_cast<uint64_t>(p->memLimitMB) << 20, p->pBuildBox);
   }
   return zvqStatusBadAlgorithm;
 }

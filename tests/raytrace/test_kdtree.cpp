@@ -121,7 +121,7 @@ struct BuildArgs {
   int tag = zvqKDTreeAlgSimple;
   int maxDepth = 10;
   float quality = 0.5f;
-  int memLimitMB = 64;
+  int memLimitMB = 128;
 };
 
 ZvqStatusCode runBuild(const BuildArgs& a, int** tree, int* size) {
@@ -148,8 +148,8 @@ TEST(KDTreeBuildAlloc, ChecksInOrder) {
     f(a);
     return a;
   };
-  // The surface-area build is not provided yet: a request that passes its tests ends in
-  // zvqStatusBadAlgorithm.
+  // One triangle needs 81 MiB; a limit of 32 passes the entry's test and is refused by the
+  // build's own admission, before anything is allocated.
   const Case cases[] = {
       {"null tree", with([](BuildArgs& a) { a.tree = false; a.params = false; a.vertCount = -1; }), zvqStatusNullPointer},
       {"null vertices", with([](BuildArgs& a) { a.vertices = false; a.triangles = false; }), zvqStatusNullPointer},
@@ -162,20 +162,21 @@ TEST(KDTreeBuildAlloc, ChecksInOrder) {
       {"simple depth 51", with([](BuildArgs& a) { a.maxDepth = 51; }), zvqStatusOutOfRange},
       {"simple depth -1", with([](BuildArgs& a) { a.maxDepth = -1; }), zvqStatusOutOfRange},
       {"simple, zero counts", with([](BuildArgs& a) { a.vertCount = 0; a.triCount = 0; }), zvqStatusOk},
-      {"sah depth 50", with([](BuildArgs& a) { a.tag = P; a.maxDepth = 50; }), zvqStatusBadAlgorithm},
+      {"sah depth 50", with([](BuildArgs& a) { a.tag = P; a.maxDepth = 50; }), zvqStatusOk},
       {"sah depth 51", with([](BuildArgs& a) { a.tag = P; a.maxDepth = 51; }), zvqStatusOutOfRange},
       {"sah depth -1", with([](BuildArgs& a) { a.tag = P; a.maxDepth = -1; }), zvqStatusOutOfRange},
       {"sah depth before limit", with([](BuildArgs& a) { a.tag = P; a.maxDepth = 51; a.memLimitMB = 0; }), zvqStatusOutOfRange},
-      {"sah quality 0", with([](BuildArgs& a) { a.tag = P; a.quality = 0.0f; }), zvqStatusBadAlgorithm},
-      {"sah quality 1", with([](BuildArgs& a) { a.tag = P; a.quality = 1.0f; }), zvqStatusBadAlgorithm},
+      {"sah quality 0", with([](BuildArgs& a) { a.tag = P; a.quality = 0.0f; }), zvqStatusOk},
+      {"sah quality 1", with([](BuildArgs& a) { a.tag = P; a.quality = 1.0f; }), zvqStatusOk},
       {"sah quality -0.0001", with([](BuildArgs& a) { a.tag = P; a.quality = -0.0001f; a.memLimitMB = 0; }), zvqStatusOutOfRange},
       {"sah quality 1.0001", with([](BuildArgs& a) { a.tag = P; a.quality = 1.0001f; a.memLimitMB = 0; }), zvqStatusOutOfRange},
-      {"sah quality NaN", with([&](BuildArgs& a) { a.tag = P; a.quality = nan; }), zvqStatusBadAlgorithm},
-      {"sah limit 32", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = 32; }), zvqStatusBadAlgorithm},
+      {"sah quality NaN", with([&](BuildArgs& a) { a.tag = P; a.quality = nan; }), zvqStatusOk},
+      {"sah limit 32", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = 32; }), zvqStatusNoMemory},
       {"sah limit 31", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = 31; }), zvqStatusNoMemory},
       {"sah limit negative", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = -1; }), zvqStatusNoMemory},
       {"sah limit INT_MIN", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = INT32_MIN; }), zvqStatusNoMemory},
-      {"sah limit 8192", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = 8192; }), zvqStatusBadAlgorithm},
+      {"sah limit 8192", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = 8192; }), zvqStatusOk},
+      {"sah limit INT32_MAX", with([](BuildArgs& a) { a.tag = P; a.memLimitMB = INT32_MAX; }), zvqStatusOk},
       {"unknown tag", with([](BuildArgs& a) { a.tag = S + 1; a.maxDepth = 1000; }), zvqStatusBadAlgorithm},
       {"zero tag", with([](BuildArgs& a) { a.tag = 0; }), zvqStatusBadAlgorithm},
   };
@@ -188,7 +189,8 @@ TEST(KDTreeBuildAlloc, ChecksInOrder) {
     ASSERT_EQ(c.expected, runBuild(c.args, &tree, &size));
     if (c.expected == zvqStatusOk) {
       ASSERT_NE(untouched, tree);
-      EXPECT_EQ(16 + 4 * c.args.triCount, size);
+      // The simple tree lists every triangle; the surface-area tree inlines the one triangle.
+      EXPECT_EQ(c.args.tag == S ? 16 + 4 * c.args.triCount : 16, size);
       q4_zvqrKDTreeFree(tree);
     } else {
       EXPECT_EQ(untouched, tree);
