@@ -37,6 +37,10 @@ ZVQR_SIMD_INLINE vf4 operator&(vf4 a, vf4 b) { return _mm_and_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 operator&(vf8 a, vf8 b) { return _mm256_and_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf4 operator|(vf4 a, vf4 b) { return _mm_or_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 operator|(vf8 a, vf8 b) { return _mm256_or_ps(a.v, b.v); }
+// Lanes true in a or b (a plain or for the one-ray form).
+ZVQR_SIMD_INLINE vf4 either(vf4 a, vf4 b) { return a | b; }
+ZVQR_SIMD_INLINE vf8 either(vf8 a, vf8 b) { return a | b; }
+ZVQR_SIMD_INLINE bool either(bool a, bool b) { return a || b; }
 // Lanes of b where a is false.
 ZVQR_SIMD_INLINE vf4 andNot(vf4 a, vf4 b) { return _mm_andnot_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 andNot(vf8 a, vf8 b) { return _mm256_andnot_ps(a.v, b.v); }
@@ -275,7 +279,7 @@ ZVQR_SIMD_INLINE PacketTerms<V, O> termsOf(F nU, F nV, F bU, F bV, F aU, F aV, V
   w.wB = hv * aU - hu * aV;
   const V wC = (w.den - w.wA) - w.wB;
   const V zero(0.0f);
-  w.outside = (lt(wC * w.wA, zero) | lt(wC * w.wB, zero)) | lt(w.wA * w.wB, zero);
+  w.outside = either(either(lt(wC * w.wA, zero), lt(wC * w.wB, zero)), lt(w.wA * w.wB, zero));
   return w;
 }
 

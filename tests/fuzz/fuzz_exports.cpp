@@ -271,6 +271,34 @@ ZvqStatusCode intersect(Arena& a, Input& in) {
 FZ_DECODER(zvqrIntersectEyeSO_32f) { return intersect<false>(a, in); }
 FZ_DECODER(zvqrIntersectMO_32f) { return intersect<true>(a, in); }
 
+// Segments from one origin: blockers and the mask (read and written) of each ray.
+FZ_DECODER(zvqrIntersectAnySO_32f) {
+  Scene scene;
+  if (!scene.make(a, in)) return zvqStatusOk;
+  const ZvqrBlockSize size{in.length(12), in.length(4)};
+  const size_t n = elems(size.width) * elems(size.height);
+  const float* org = a.floats(3);
+  const Arena::Planes dir = a.planesIn(n);
+  int* blocker = a.output(a.ints(n), n);
+  int* mask = a.output(a.ints(n), n);
+  return zvqrIntersectAnySO_32f(org, dir.c(), blocker, mask, size, scene.ctx());
+}
+
+// Successive hits of a block of rays, layer by layer.
+FZ_DECODER(zvqrIntersectMultipleSO_32f) {
+  Scene scene;
+  if (!scene.make(a, in)) return zvqStatusOk;
+  const ZvqrVolumeSize vol{in.length(12), in.length(4), in.length(4)};
+  const size_t n = elems(vol.width) * elems(vol.height);
+  const size_t all = n * elems(vol.depth);
+  const float* org = a.floats(3);
+  const Arena::Planes dir = a.planesIn(n);
+  float* dist = a.outFloats(all);
+  Arena::Planes w = a.planesOut(all);
+  int* hit = a.output(a.ints(all), all);
+  return zvqrIntersectMultipleSO_32f(org, dir.c(), dist, w.p, hit, vol, scene.ctx());
+}
+
 FZ_DECODER(zvqrKDTreeBuildAlloc) {
   const Mesh m = makeMesh(a, in);
   ZvqrBoundBox_32f box{};
