@@ -331,9 +331,7 @@ ZvqStatusCode zvqrTriangleNormal_32f(const float* pVertices, const int* pTriangl
  *          zvqStatusInternalMismatch surface-area: a partition disagreed with its split;
  *          zvqStatusBadAlgorithm any other tag;
  *          zvqStatusOk.
- * The surface-area build runs its split search on up to three threads (one per axis).
- * Not provided yet: the surface-area build; after all its parameter tests a zvqKDTreeAlgPSAH
- * request returns zvqStatusBadAlgorithm. */
+ * The surface-area build runs its split search on up to three threads (one per axis). */
 ZvqStatusCode zvqrKDTreeBuildAlloc(int** ppTree, const float* pVertices, const int* pTriangles,
                                    int vertCount, int triCount, int* pTreeSize,
                                    const void* pParams);
@@ -354,9 +352,8 @@ void zvqrKDTreeFree(int* pTree);
  * Four-wide path: when width and height are multiples of 4 and every per-ray array a function
  * names is 16-byte aligned, the block is traced in packets of 4 x 4 rays grouped by the signs of
  * their directions. Packet results may differ from the per-ray path in the last bits of
- * distances and weights (approximate reciprocals), at hits within about 1e-5 of a split plane,
- * and where a function block says so.
- * Not provided yet: the four-wide paths; every block takes the per-ray path. */
+ * distances and weights (the arithmetic is grouped differently), at hits within about 1e-5 of a
+ * split plane, and where a function block says so. */
 
 /* zvqrIntersectEyeSO_32f: the nearest hit of every ray of a block from one origin (eye rays).
  *   pOrigin     the common origin (x, y, z).
@@ -406,8 +403,7 @@ ZvqStatusCode zvqrIntersectMO_32f(const float* const pOrigin[3],
  *   pScene      only the records and the tree are read; pBox may be null.
  * Four-wide path (aligned pBlocker, pMask and pDirection planes): when several triangles cross a
  * segment, the reported blocker may be another one of them.
- * Returns: zvqStatusOk.
- * Not provided yet: the function is declared but not exported. */
+ * Returns: zvqStatusOk. */
 ZvqStatusCode zvqrIntersectAnySO_32f(const float pOrigin[3], const float* const pDirection[3],
                                      int* pBlocker, int* pMask, ZvqrBlockSize blockSize,
                                      const ZvqrSceneContext* pScene);
@@ -429,8 +425,7 @@ ZvqStatusCode zvqrIntersectAnySO_32f(const float pOrigin[3], const float* const 
  * Four-wide path (aligned pDirection planes, pDist, pWeights planes and pHitTri): later layers of
  * rays that have stopped may get pDist 0.
  * Width, height or depth of zero or less writes nothing.
- * Returns: zvqStatusOk.
- * Not provided yet: the function is declared but not exported. */
+ * Returns: zvqStatusOk. */
 ZvqStatusCode zvqrIntersectMultipleSO_32f(const float pOrigin[3],
                                           const float* const pDirection[3], float* pDist,
                                           float* const pWeights[2], int* pHitTri,
