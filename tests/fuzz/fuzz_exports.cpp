@@ -220,7 +220,10 @@ void makeParams(Input& in, const ZvqrBoundBox_32f* box, bool valid, BuildParams&
     b.sah.quality = in.anyFloat();
     b.sah.memLimitMB = in.anyInt();
   }
-  b.p = in.coin() ? static_cast<const void*>(&b.simple) : static_cast<const void*>(&b.sah);
+  // A request tagged for the surface-area build must come in its full record (the build reads
+  // its box pointer); the shorter record serves the other tags.
+  const bool full = b.simple.tag == zvqKDTreeAlgPSAH || in.coin();
+  b.p = full ? static_cast<const void*>(&b.sah) : static_cast<const void*>(&b.simple);
 }
 
 // A prepared scene: box, records and tree of a fuzzed mesh.
