@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "image/kernels/frame.h"
+#include "image/warp/bilinear_simd.h"
 #include "image/warp/stepping.h"
 #include "image/warp/warp.h"
 
@@ -96,24 +97,68 @@ void warpL(OWNPI_WARP_PARAMS) {
   constexpr Form F = formOf<T, L>();
   const Source<T, L> src(pSrc, srcStep);
   DestRow<T, L> dst(pDstRow);
+  const bool blocks = std::is_same_v<L, C1> && warp::simd::Frame::usable(xLast, yLast, srcStep, int(sizeof(T)));
+  const warp::simd::Frame frame(pSrc, srcStep, xLast, yLast, int(sizeof(T)));
   warp::forEachSpan(dst, dstStep, yStart, yEnd, spans, *A, [&](ownpi_RowSpan s, double u, double v) {
+    int x = s.xLeft;
     if constexpr (F == Form::S8) {
-      // two interleaved chains, each stepped by twice the per-pixel step
+      // two interleaved chains (lanes u, u', v, v'), each stepped by twice the per-pixel step
       const double du2 = 2 * A->A00, dv2 = 2 * A->A10;
-      double ub = u + A->A00, vb = v + A->A10;
+      const __m256d inc = _mm256_setr_pd(du2, du2, dv2, dv2);
+      __m256d st = _mm256_setr_pd(u, u + A->A00, v, v + A->A10);
       uint8_t* out = &dst.at(0, 0);
-      int x = s.xLeft;
+      auto one = [&](int i, double pu, double pv) {
+        out[i] = pixelS8(src.plane[0], src.step, pu, pv, xLast, yLast);
+      };
+      if (blocks) {
+        for (; x + 7 <= s.xRight; x += 8) {
+          const __m256d p0 = st, p1 = _mm256_add_pd(p0, inc), p2 = _mm256_add_pd(p1, inc),
+                        p3 = _mm256_add_pd(p2, inc);
+          st = _mm256_add_pd(p3, inc);
+          const __m256 uf = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(p2, p3, 0x20)),
+                                            _mm256_cvtpd_ps(_mm256_permute2f128_pd(p0, p1, 0x20)));
+          const __m256 vf = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(p2, p3, 0x31)),
+                                            _mm256_cvtpd_ps(_mm256_permute2f128_pd(p0, p1, 0x31)));
+          if (warp::simd::blockS8(frame, uf, vf, out + x)) continue;
+          const __m256d pairs[4] = {p0, p1, p2, p3};
+          for (int k = 0; k < 4; ++k) {
+            alignas(32) double l[4];
+            _mm256_store_pd(l, pairs[k]);
+            one(x + 2 * k, l[0], l[2]);
+            one(x + 2 * k + 1, l[1], l[3]);
+          }
+        }
+      }
+      alignas(32) double l[4];
+      _mm256_store_pd(l, st);
+      double ua = l[0], ub = l[1], va = l[2], vb = l[3];
       for (; x < s.xRight; x += 2) {
-        out[x] = pixelS8(src.plane[0], src.step, u, v, xLast, yLast);
-        out[x + 1] = pixelS8(src.plane[0], src.step, ub, vb, xLast, yLast);
-        u += du2;
-        v += dv2;
+        one(x, ua, va);
+        one(x + 1, ub, vb);
+        ua += du2;
+        va += dv2;
         ub += du2;
         vb += dv2;
       }
-      if (x == s.xRight) out[x] = pixelS8(src.plane[0], src.step, u, v, xLast, yLast);
+      if (x == s.xRight) one(x, ua, va);
     } else {
-      for (int x = s.xLeft; x <= s.xRight; ++x, u += A->A00, v += A->A10)
+      if constexpr (F == Form::W) {
+        if (blocks) {
+          T* out = &dst.at(0, 0);
+          alignas(32) double pu[8], pv[8];
+          for (; x + 7 <= s.xRight; x += 8) {
+            for (int k = 0; k < 8; ++k, u += A->A00, v += A->A10) {
+              pu[k] = u;
+              pv[k] = v;
+            }
+            if constexpr (std::is_same_v<T, float>)
+              warp::simd::block32f(frame, pu, pv, out + x);
+            else
+              warp::simd::block16u(frame, pu, pv, out + x);
+          }
+        }
+      }
+      for (; x <= s.xRight; ++x, u += A->A00, v += A->A10)
         pixel<T, L, F>(src, dst, x, u, v, xLast, yLast);
     }
   });
