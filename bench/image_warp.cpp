@@ -43,8 +43,8 @@ void warp(benchmark::State& state, int interpolation) {
   for (auto _ : state) {
     ZvqStatusCode s;
     if constexpr (sizeof(T) == 1)
-      s = q4_zvqiWarpAffine_8u_C1R(src.data(), {kSide, kSide}, step, roi, dst.data(), step, roi,
-                                   &c, interpolation);
+      s = q4_zvqiWarpAffine_8u_C1R(src.data(), {kSide, kSide}, step, roi, dst.data(), step, roi, &c,
+                                   interpolation);
     else if constexpr (sizeof(T) == 2)
       s = q4_zvqiWarpAffine_16u_C1R(src.data(), {kSide, kSide}, step, roi, dst.data(), step, roi,
                                     &c, interpolation);
@@ -85,10 +85,10 @@ void opencv(benchmark::State& state, const char* type, const char* kind) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
 }
-#define OPENCV_CASE(type, kind)                                                                 \
-  BENCHMARK_CAPTURE(opencv, opencv_##kind##_##type, #type, #kind)                             \
-      ->UseManualTime()                                                                        \
-      ->Iterations(1)                                                                          \
+#define OPENCV_CASE(type, kind)                                   \
+  BENCHMARK_CAPTURE(opencv, opencv_##kind##_##type, #type, #kind) \
+      ->UseManualTime()                                           \
+      ->Iterations(1)                                             \
       ->Unit(benchmark::kMillisecond);
 OPENCV_CASE(8u, nearest)
 OPENCV_CASE(8u, linear)

@@ -93,8 +93,7 @@ void bilinear(const ImgView& s, unsigned char* out, int k, double u, double v, b
     imgStore(s.type, out, clampTo(std::nearbyint(double(val)), 0, 65535));
 }
 
-void nearest(const ImgView& s, const ImgDest& d, unsigned char* const out[4], double u,
-             double v) {
+void nearest(const ImgView& s, const ImgDest& d, unsigned char* const out[4], double u, double v) {
   long sx, sy;
   if (s.type == ImgType::F64) {
     sx = long(std::nearbyint(u));
@@ -112,8 +111,8 @@ void nearest(const ImgView& s, const ImgDest& d, unsigned char* const out[4], do
 void refWarpRows(WarpKindRef kind, const ImgView& src, const ImgDest& dst, std::ptrdiff_t dstStep,
                  int yStart, int yEnd, const WarpSpanRef* spans, const WarpMapRef& m, int xLast,
                  int yLast) {
-  const bool s8 = kind == WarpKindRef::Bilinear && src.type == ImgType::U8 &&
-                  !src.layout.planar && src.layout.stride == 1;
+  const bool s8 = kind == WarpKindRef::Bilinear && src.type == ImgType::U8 && !src.layout.planar &&
+                  src.layout.stride == 1;
   const bool half = kind == WarpKindRef::Nearest && src.type != ImgType::F64;
   double rowU = m.a01 * yStart + m.a02, rowV = m.a11 * yStart + m.a12;
   for (int i = 0; i <= yEnd - yStart; ++i, rowU += m.a01, rowV += m.a11) {

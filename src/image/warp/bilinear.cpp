@@ -78,8 +78,7 @@ inline void pixel(const Source<T, L>& src, const DestRow<T, L>& dst, int x, doub
 }
 
 // Form S8 for one point: the coordinates rounded to single first.
-inline uint8_t pixelS8(const char* base, ptrdiff_t step, double u, double v, int xLast,
-                       int yLast) {
+inline uint8_t pixelS8(const char* base, ptrdiff_t step, double u, double v, int xLast, int yLast) {
   const float uf = float(u), vf = float(v);
   const int ix = windowIndex(uf, xLast), iy = windowIndex(vf, yLast);
   const float fx = uf - float(ix), fy = vf - float(iy);
@@ -91,84 +90,96 @@ inline uint8_t pixelS8(const char* base, ptrdiff_t step, double u, double v, int
   return val >= 255.0f ? 255 : (val > 0.0f ? uint8_t(int(val)) : 0);
 }
 
+// Form S8 over the span xl..xr from the point (u, v): pixel pairs on two chains (lanes u, u',
+// v, v'), each stepped by twice the per-pixel step; eight pixels a block where the frame allows.
+inline void spanS8(const char* src, ptrdiff_t step, const warp::simd::Frame* frame, uint8_t* out,
+                   int xl, int xr, double u, double v, const ownpi_InverseCoeffs& A, int xLast,
+                   int yLast) {
+  const double du2 = 2 * A.A00, dv2 = 2 * A.A10;
+  const __m256d inc = _mm256_setr_pd(du2, du2, dv2, dv2);
+  __m256d st = _mm256_setr_pd(u, u + A.A00, v, v + A.A10);
+  auto one = [&](int i, double pu, double pv) {
+    out[i] = pixelS8(src, step, pu, pv, xLast, yLast);
+  };
+  auto pair = [&](int i, __m256d p) {
+    alignas(32) double l[4];
+    _mm256_store_pd(l, p);
+    one(i, l[0], l[2]);
+    if (i + 1 <= xr) one(i + 1, l[1], l[3]);
+  };
+  int x = xl;
+  for (; frame && x + 7 <= xr; x += 8) {
+    const __m256d p0 = st, p1 = _mm256_add_pd(p0, inc), p2 = _mm256_add_pd(p1, inc),
+                  p3 = _mm256_add_pd(p2, inc);
+    st = _mm256_add_pd(p3, inc);
+    auto floats = [](__m256d a, __m256d b, __m256d c, __m256d d, int half) {
+      return _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(c, d, half)),
+                             _mm256_cvtpd_ps(_mm256_permute2f128_pd(a, b, half)));
+    };
+    if (warp::simd::blockS8(*frame, floats(p0, p1, p2, p3, 0x20), floats(p0, p1, p2, p3, 0x31),
+                            out + x))
+      continue;
+    pair(x, p0);
+    pair(x + 2, p1);
+    pair(x + 4, p2);
+    pair(x + 6, p3);
+  }
+  for (; x <= xr; x += 2) {
+    pair(x, st);
+    st = _mm256_add_pd(st, inc);
+  }
+}
+
+// Forms Q, W and D over the span xl..xr from the point (u, v); W in blocks of eight where the
+// frame allows.
+template <class T, class L, Form F>
+void spanDouble(const Source<T, L>& src, const DestRow<T, L>& dst,
+                const warp::simd::Frame* frame, int xl, int xr, double u, double v,
+                const ownpi_InverseCoeffs& A, int xLast, int yLast) {
+  int x = xl;
+  if constexpr (F == Form::W) {
+    T* out = &dst.at(0, 0);
+    alignas(32) double pu[8], pv[8];
+    for (; frame && x + 7 <= xr; x += 8) {
+      for (int k = 0; k < 8; ++k, u += A.A00, v += A.A10) {
+        pu[k] = u;
+        pv[k] = v;
+      }
+      if constexpr (std::is_same_v<T, float>)
+        warp::simd::block32f(*frame, pu, pv, out + x);
+      else
+        warp::simd::block16u(*frame, pu, pv, out + x);
+    }
+  }
+  for (; x <= xr; ++x, u += A.A00, v += A.A10) pixel<T, L, F>(src, dst, x, u, v, xLast, yLast);
+}
+
 template <class T, class L>
 void warpL(OWNPI_WARP_PARAMS) {
   (void)work;
   constexpr Form F = formOf<T, L>();
   const Source<T, L> src(pSrc, srcStep);
   DestRow<T, L> dst(pDstRow);
-  const bool blocks = std::is_same_v<L, C1> && warp::simd::Frame::usable(xLast, yLast, srcStep, int(sizeof(T)));
   const warp::simd::Frame frame(pSrc, srcStep, xLast, yLast, int(sizeof(T)));
-  warp::forEachSpan(dst, dstStep, yStart, yEnd, spans, *A, [&](ownpi_RowSpan s, double u, double v) {
-    int x = s.xLeft;
-    if constexpr (F == Form::S8) {
-      // two interleaved chains (lanes u, u', v, v'), each stepped by twice the per-pixel step
-      const double du2 = 2 * A->A00, dv2 = 2 * A->A10;
-      const __m256d inc = _mm256_setr_pd(du2, du2, dv2, dv2);
-      __m256d st = _mm256_setr_pd(u, u + A->A00, v, v + A->A10);
-      uint8_t* out = &dst.at(0, 0);
-      auto one = [&](int i, double pu, double pv) {
-        out[i] = pixelS8(src.plane[0], src.step, pu, pv, xLast, yLast);
-      };
-      if (blocks) {
-        for (; x + 7 <= s.xRight; x += 8) {
-          const __m256d p0 = st, p1 = _mm256_add_pd(p0, inc), p2 = _mm256_add_pd(p1, inc),
-                        p3 = _mm256_add_pd(p2, inc);
-          st = _mm256_add_pd(p3, inc);
-          const __m256 uf = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(p2, p3, 0x20)),
-                                            _mm256_cvtpd_ps(_mm256_permute2f128_pd(p0, p1, 0x20)));
-          const __m256 vf = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(p2, p3, 0x31)),
-                                            _mm256_cvtpd_ps(_mm256_permute2f128_pd(p0, p1, 0x31)));
-          if (warp::simd::blockS8(frame, uf, vf, out + x)) continue;
-          const __m256d pairs[4] = {p0, p1, p2, p3};
-          for (int k = 0; k < 4; ++k) {
-            alignas(32) double l[4];
-            _mm256_store_pd(l, pairs[k]);
-            one(x + 2 * k, l[0], l[2]);
-            one(x + 2 * k + 1, l[1], l[3]);
-          }
-        }
-      }
-      alignas(32) double l[4];
-      _mm256_store_pd(l, st);
-      double ua = l[0], ub = l[1], va = l[2], vb = l[3];
-      for (; x < s.xRight; x += 2) {
-        one(x, ua, va);
-        one(x + 1, ub, vb);
-        ua += du2;
-        va += dv2;
-        ub += du2;
-        vb += dv2;
-      }
-      if (x == s.xRight) one(x, ua, va);
-    } else {
-      if constexpr (F == Form::W) {
-        if (blocks) {
-          T* out = &dst.at(0, 0);
-          alignas(32) double pu[8], pv[8];
-          for (; x + 7 <= s.xRight; x += 8) {
-            for (int k = 0; k < 8; ++k, u += A->A00, v += A->A10) {
-              pu[k] = u;
-              pv[k] = v;
-            }
-            if constexpr (std::is_same_v<T, float>)
-              warp::simd::block32f(frame, pu, pv, out + x);
-            else
-              warp::simd::block16u(frame, pu, pv, out + x);
-          }
-        }
-      }
-      for (; x <= s.xRight; ++x, u += A->A00, v += A->A10)
-        pixel<T, L, F>(src, dst, x, u, v, xLast, yLast);
-    }
-  });
+  const bool blocks =
+      std::is_same_v<L, C1> && warp::simd::Frame::usable(xLast, yLast, srcStep, int(sizeof(T)));
+  const warp::simd::Frame* f = blocks ? &frame : nullptr;
+  warp::forEachSpan(dst, dstStep, yStart, yEnd, spans, *A,
+                    [&](ownpi_RowSpan s, double u, double v) {
+                      if constexpr (F == Form::S8)
+                        spanS8(src.plane[0], src.step, f, &dst.at(0, 0), s.xLeft, s.xRight, u, v,
+                               *A, xLast, yLast);
+                      else
+                        spanDouble<T, L, F>(src, dst, f, s.xLeft, s.xRight, u, v, *A, xLast,
+                                            yLast);
+                    });
 }
 
 }  // namespace
 }  // namespace ownpi
 
-#define OWNPI_DEFINE_WARP_L(kind, type, layout)                     \
-  void OWNPI_WARP_NAME(kind, type, layout)(OWNPI_WARP_PARAMS) {    \
+#define OWNPI_DEFINE_WARP_L(kind, type, layout)                       \
+  void OWNPI_WARP_NAME(kind, type, layout)(OWNPI_WARP_PARAMS) {       \
     ownpi::warpL<ownpi::Elem_##type, ownpi::layout>(OWNPI_WARP_ARGS); \
   }
 OWNPI_WARP_KERNELS_L(OWNPI_DEFINE_WARP_L)

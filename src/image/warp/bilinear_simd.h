@@ -22,8 +22,11 @@ struct Frame {
     return step > 0 && int64_t(yLast) * step + int64_t(xLast + 4) * elem < (int64_t(1) << 31);
   }
   Frame(const void* s, int st, int xLast, int yLast, int elem)
-      : src(static_cast<const char*>(s)), step(st), lastCol(_mm256_set1_epi32(xLast - 1)),
-        lastRow(_mm256_set1_epi32(yLast - 1)), stepV(_mm256_set1_epi32(st)),
+      : src(static_cast<const char*>(s)),
+        step(st),
+        lastCol(_mm256_set1_epi32(xLast - 1)),
+        lastRow(_mm256_set1_epi32(yLast - 1)),
+        stepV(_mm256_set1_epi32(st)),
         limit(int(int64_t(yLast) * st + int64_t(xLast) * elem + elem - 1)) {}
 };
 

@@ -7,12 +7,11 @@
 #include "image/warp/warp.h"
 #include "vector/zvqs.h"
 
-#define OWNPI_WARP_ROW(type8, typeL, layout)                                      \
-  {OWNPI_WARP_NAME(NN, type8, layout), OWNPI_WARP_NAME(L, typeL, layout), nullptr, \
-   nullptr},
-#define OWNPI_WARP_ROWS(type8, typeL)                                             \
-  OWNPI_WARP_ROW(type8, typeL, C1) OWNPI_WARP_ROW(type8, typeL, C3)                \
-  OWNPI_WARP_ROW(type8, typeL, AC4) OWNPI_WARP_ROW(type8, typeL, P3)               \
+#define OWNPI_WARP_ROW(type8, typeL, layout) \
+  {OWNPI_WARP_NAME(NN, type8, layout), OWNPI_WARP_NAME(L, typeL, layout), nullptr, nullptr},
+#define OWNPI_WARP_ROWS(type8, typeL)                                 \
+  OWNPI_WARP_ROW(type8, typeL, C1) OWNPI_WARP_ROW(type8, typeL, C3)  \
+  OWNPI_WARP_ROW(type8, typeL, AC4) OWNPI_WARP_ROW(type8, typeL, P3) \
   OWNPI_WARP_ROW(type8, typeL, C4) OWNPI_WARP_ROW(type8, typeL, P4)
 
 // Columns NN, L, cubic, Catmull-Rom; the last two are filled by the cubic kernels.
@@ -82,9 +81,8 @@ ZvqStatusCode q4_ownpi_WarpAffine(const void* pSrc, ZvqiImageSize srcSize, int s
   q4_zvqiGetAffineQuad(ZvqiImageRect{x0, y0, w, h}, q, coeffs);
   if (q4_ownpi_CheckQuad(q) < 0) return zvqStatusSingularTransform;
   if (!finite(q)) return zvqStatusWarnQuadOutside;
-  const ownpi_WarpRowKernel kernel =
-      type == 3 ? ownpi_WarpAffineFuncD[layout][kind >> 1]
-                : ownpi_WarpAffineFunc[type * 6 + layout][kind >> 1];
+  const ownpi_WarpRowKernel kernel = type == 3 ? ownpi_WarpAffineFuncD[layout][kind >> 1]
+                                               : ownpi_WarpAffineFunc[type * 6 + layout][kind >> 1];
   if (!kernel) return zvqStatusBadInterpolation;
 
   // Inverse map from the quadrangle's edges; the orientation from the sign of D, which stays
@@ -104,9 +102,9 @@ ZvqStatusCode q4_ownpi_WarpAffine(const void* pSrc, ZvqiImageSize srcSize, int s
   const int orientation = D > 0 ? 1 : 0;
 
   const int bx0 = dstRoi.x, by0 = dstRoi.y;
-  const int bx1 = int(int64_t(dstRoi.x) + dstRoi.width - 1 > INT32_MAX
-                          ? INT32_MAX
-                          : int64_t(dstRoi.x) + dstRoi.width - 1);
+  const int bx1 =
+      int(int64_t(dstRoi.x) + dstRoi.width - 1 > INT32_MAX ? INT32_MAX
+                                                           : int64_t(dstRoi.x) + dstRoi.width - 1);
   const int by1 = int(int64_t(dstRoi.y) + dstRoi.height - 1 > INT32_MAX
                           ? INT32_MAX
                           : int64_t(dstRoi.y) + dstRoi.height - 1);

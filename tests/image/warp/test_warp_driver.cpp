@@ -64,9 +64,17 @@ TEST(WarpDriver, CheckOrder) {
     ZvqStatusCode status;
   };
   const Row rows[] = {
-      {"null source", with([](Args& a) { a.nullSrc = true; a.srcSize.width = 0; }), zvqStatusNullPointer},
+      {"null source", with([](Args& a) {
+         a.nullSrc = true;
+         a.srcSize.width = 0;
+       }),
+       zvqStatusNullPointer},
       {"null destination", with([](Args& a) { a.nullDst = true; }), zvqStatusNullPointer},
-      {"source width", with([](Args& a) { a.srcSize.width = 0; a.interpolation = 5; }), zvqStatusBadSize},
+      {"source width", with([](Args& a) {
+         a.srcSize.width = 0;
+         a.interpolation = 5;
+       }),
+       zvqStatusBadSize},
       {"source height", with([](Args& a) { a.srcSize.height = -1; }), zvqStatusBadSize},
       {"source x", with([](Args& a) { a.srcRoi.x = -1; }), zvqStatusBadSize},
       {"source y", with([](Args& a) { a.srcRoi.y = -1; }), zvqStatusBadSize},
@@ -75,28 +83,95 @@ TEST(WarpDriver, CheckOrder) {
       {"destination x", with([](Args& a) { a.dstRoi.x = -1; }), zvqStatusBadSize},
       {"destination y", with([](Args& a) { a.dstRoi.y = -1; }), zvqStatusBadSize},
       {"destination width", with([](Args& a) { a.dstRoi.width = 0; }), zvqStatusBadSize},
-      {"destination height", with([](Args& a) { a.dstRoi.height = 0; a.interpolation = 3; }), zvqStatusBadSize},
+      {"destination height", with([](Args& a) {
+         a.dstRoi.height = 0;
+         a.interpolation = 3;
+       }),
+       zvqStatusBadSize},
       {"kind 0", with([](Args& a) { a.interpolation = 0; }), zvqStatusBadInterpolation},
       {"kind 3", with([](Args& a) { a.interpolation = 3; }), zvqStatusBadInterpolation},
-      {"B-spline", with([](Args& a) { a.interpolation = zvqInterCubicBSpline; }), zvqStatusBadInterpolation},
-      {"BC cubic, smooth", with([](Args& a) { a.interpolation = zvqInterCubicBC | zvqInterSmoothEdge; }), zvqStatusBadInterpolation},
-      {"kind before singular", with([](Args& a) { a.interpolation = 16; a.c[0][0] = 0; a.c[0][1] = 0; }), zvqStatusBadInterpolation},
-      {"P3 source plane", with([](Args& a) { a.code = 3; a.nullSrcPlane = 1; }), zvqStatusNullPointer},
-      {"P3 destination plane", with([](Args& a) { a.code = 3; a.nullDstPlane = 2; }), zvqStatusNullPointer},
-      {"P4 source plane 3", with([](Args& a) { a.code = 21; a.nullSrcPlane = 3; }), zvqStatusNullPointer},
-      {"P4 plane before singular", with([](Args& a) { a.code = 13; a.nullDstPlane = 3; a.c[1][1] = 0; a.c[1][0] = 0; }), zvqStatusNullPointer},
-      {"singular (scale 1e-150)", with([](Args& a) { a.c[0][0] = 1e-150; a.c[1][1] = 1e-150; a.c[0][1] = a.c[1][0] = 0; }), zvqStatusSingularTransform},
-      {"singular (rank 1)", with([](Args& a) { a.c[0][0] = 2; a.c[0][1] = 4; a.c[1][0] = 1; a.c[1][1] = 2; a.srcRoi.x = 30; }), zvqStatusSingularTransform},
+      {"B-spline", with([](Args& a) { a.interpolation = zvqInterCubicBSpline; }),
+       zvqStatusBadInterpolation},
+      {"BC cubic, smooth",
+       with([](Args& a) { a.interpolation = zvqInterCubicBC | zvqInterSmoothEdge; }),
+       zvqStatusBadInterpolation},
+      {"kind before singular", with([](Args& a) {
+         a.interpolation = 16;
+         a.c[0][0] = 0;
+         a.c[0][1] = 0;
+       }),
+       zvqStatusBadInterpolation},
+      {"P3 source plane", with([](Args& a) {
+         a.code = 3;
+         a.nullSrcPlane = 1;
+       }),
+       zvqStatusNullPointer},
+      {"P3 destination plane", with([](Args& a) {
+         a.code = 3;
+         a.nullDstPlane = 2;
+       }),
+       zvqStatusNullPointer},
+      {"P4 source plane 3", with([](Args& a) {
+         a.code = 21;
+         a.nullSrcPlane = 3;
+       }),
+       zvqStatusNullPointer},
+      {"P4 plane before singular", with([](Args& a) {
+         a.code = 13;
+         a.nullDstPlane = 3;
+         a.c[1][1] = 0;
+         a.c[1][0] = 0;
+       }),
+       zvqStatusNullPointer},
+      {"singular (scale 1e-150)", with([](Args& a) {
+         a.c[0][0] = 1e-150;
+         a.c[1][1] = 1e-150;
+         a.c[0][1] = a.c[1][0] = 0;
+       }),
+       zvqStatusSingularTransform},
+      {"singular (rank 1)", with([](Args& a) {
+         a.c[0][0] = 2;
+         a.c[0][1] = 4;
+         a.c[1][0] = 1;
+         a.c[1][1] = 2;
+         a.srcRoi.x = 30;
+       }),
+       zvqStatusSingularTransform},
       {"origin outside", with([](Args& a) { a.srcRoi.x = 20; }), zvqStatusWarnRoiOutside},
-      {"origin outside below", with([](Args& a) { a.srcRoi.y = 16; a.srcRoi.x = 19; }), zvqStatusWarnRoiOutside},
+      {"origin outside below", with([](Args& a) {
+         a.srcRoi.y = 16;
+         a.srcRoi.x = 19;
+       }),
+       zvqStatusWarnRoiOutside},
       {"one column left", with([](Args& a) { a.srcRoi.x = 19; }), zvqStatusRoiTooSmall},
       {"one row", with([](Args& a) { a.srcRoi.height = 1; }), zvqStatusRoiTooSmall},
-      {"one-pixel image", with([](Args& a) { a.srcSize.width = 1; a.interpolation = zvqInterCatmullRom; }), zvqStatusRoiTooSmall},
-      {"huge entries", with([](Args& a) { a.c[0][0] = a.c[0][1] = 1e200; a.c[1][0] = a.c[1][1] = -1e200; }), zvqStatusSingularTransform},
+      {"one-pixel image", with([](Args& a) {
+         a.srcSize.width = 1;
+         a.interpolation = zvqInterCatmullRom;
+       }),
+       zvqStatusRoiTooSmall},
+      {"huge entries", with([](Args& a) {
+         a.c[0][0] = a.c[0][1] = 1e200;
+         a.c[1][0] = a.c[1][1] = -1e200;
+       }),
+       zvqStatusSingularTransform},
       {"quadrangle far away", with([](Args& a) { a.c[0][2] = 500; }), zvqStatusWarnQuadOutside},
-      {"quadrangle between rows", with([](Args& a) { a.c[0][0] = 1; a.c[0][1] = 0; a.c[1][0] = 0; a.c[1][1] = 0.01; a.c[1][2] = 2.2; }), zvqStatusWarnQuadOutside},
-      {"Catmull-Rom not yet", with([](Args& a) { a.interpolation = zvqInterCatmullRom; a.srcSize = {2, 2}; a.srcRoi = {0, 0, 2, 2}; }), zvqStatusBadInterpolation},
-      {"cubic not yet", with([](Args& a) { a.interpolation = zvqInterCubicLagrange; }), zvqStatusBadInterpolation},
+      {"quadrangle between rows", with([](Args& a) {
+         a.c[0][0] = 1;
+         a.c[0][1] = 0;
+         a.c[1][0] = 0;
+         a.c[1][1] = 0.01;
+         a.c[1][2] = 2.2;
+       }),
+       zvqStatusWarnQuadOutside},
+      {"Catmull-Rom not yet", with([](Args& a) {
+         a.interpolation = zvqInterCatmullRom;
+         a.srcSize = {2, 2};
+         a.srcRoi = {0, 0, 2, 2};
+       }),
+       zvqStatusBadInterpolation},
+      {"cubic not yet", with([](Args& a) { a.interpolation = zvqInterCubicLagrange; }),
+       zvqStatusBadInterpolation},
   };
   for (const Row& r : rows) {
     Images im(r.args.code);
@@ -148,7 +223,9 @@ TEST(WarpDriver, WholeWarps) {
           if (in)
             ASSERT_EQ(im.dst.at(x, y), im.src.at(x, y)) << code << " " << x << "," << y;
           else
-            ASSERT_TRUE(im.dst.at(x, y) != im.dst.at(x, y) || zt::kSentinelByte == im.dst.planes[0][y * im.dst.step + x * zref::imgElemSize(im.dst.type)]);
+            ASSERT_TRUE(im.dst.at(x, y) != im.dst.at(x, y) ||
+                        zt::kSentinelByte ==
+                            im.dst.planes[0][y * im.dst.step + x * zref::imgElemSize(im.dst.type)]);
         }
       // the wrapper gives the same status and pixels as the driver
       Images viaWrapper(code);
@@ -212,7 +289,8 @@ TEST(WarpDriver, WholeWarps) {
 // destination with the rectangle's first source pixel.
 TEST(WarpDriver, OverflowingScaleFillsWithFirstPixel) {
   for (int code : {0, 16, 8})
-    for (int kind : {int(zvqInterNearest), int(zvqInterLinear), zvqInterLinear | zvqInterSmoothEdge}) {
+    for (int kind :
+         {int(zvqInterNearest), int(zvqInterLinear), zvqInterLinear | zvqInterSmoothEdge}) {
       Images im(code);
       Args a;
       a.code = code;
@@ -236,8 +314,8 @@ TEST(WarpDriver, BilinearSaturatesPastLastColumn) {
   std::vector<uint16_t> src(size_t(w) * 2, 0), dst(size_t(dw) * 2, 1);
   src[w - 1] = src[2 * size_t(w) - 1] = 65535;
   const ZvqiAffineCoeffs c = {{3, 0, 0}, {0, 1, 0}};
-  ASSERT_EQ(q4_zvqiWarpAffine_16u_C1R(src.data(), {w, 2}, w * 2, {0, 0, w, 2}, dst.data(),
-                                      dw * 2, {0, 0, dw, 2}, &c, zvqInterLinear),
+  ASSERT_EQ(q4_zvqiWarpAffine_16u_C1R(src.data(), {w, 2}, w * 2, {0, 0, w, 2}, dst.data(), dw * 2,
+                                      {0, 0, dw, 2}, &c, zvqInterLinear),
             zvqStatusOk);
   EXPECT_EQ(dst[dw - 1], 65535);
   EXPECT_EQ(dst[2 * size_t(dw) - 1], 65535);

@@ -20,9 +20,9 @@ TEST(WarpSmoothPel, WorkedBlends) {
     double o, i, dO, dI, want;
   };
   const Row rows[] = {
-      {0, 10, 20, 0.5, 0.5, 15},    {0, 10, 11, 0.5, 0.5, 11},     {16, 10, 11, 0.5, 0.5, 11},
+      {0, 10, 20, 0.5, 0.5, 15},     {0, 10, 11, 0.5, 0.5, 11},   {16, 10, 11, 0.5, 0.5, 11},
       {32, -10, -11, 0.5, 0.5, -11}, {32, 10, 11, 0.5, 0.5, 11},  {32, -3, -2, 0.5, 0.5, -3},
-      {0, 40, 80, 0.25, 0.75, 70},  {8, 1, 2, 0.25, 0.75, 1.75},  {24, 1, 2, 0.3, 0.7, 0.3 + 1.4},
+      {0, 40, 80, 0.25, 0.75, 70},   {8, 1, 2, 0.25, 0.75, 1.75}, {24, 1, 2, 0.3, 0.7, 0.3 + 1.4},
   };
   for (const Row& r : rows) {
     const ImgType t = zwt::typeOfCode(r.code);
@@ -38,8 +38,10 @@ TEST(WarpSmoothPel, WorkedBlends) {
   for (int code : {2, 5}) {
     zwt::Image img(ImgType::U8, zwt::kLayouts[code], 3, 1);
     for (int k = 0; k < 4; ++k) {
-      unsigned char* p0 = zwt::kLayouts[code].planar ? img.planes[k].data() : img.planes[0].data() + k;
-      unsigned char* p1 = zwt::kLayouts[code].planar ? img.planes[k].data() + 1 : img.planes[0].data() + 4 + k;
+      unsigned char* p0 =
+          zwt::kLayouts[code].planar ? img.planes[k].data() : img.planes[0].data() + k;
+      unsigned char* p1 =
+          zwt::kLayouts[code].planar ? img.planes[k].data() + 1 : img.planes[0].data() + 4 + k;
       *p0 = uint8_t(10 * k);
       *p1 = uint8_t(10 * k + 20);
     }
@@ -69,9 +71,11 @@ TEST(WarpSmoothBorder, MatchesReference) {
           q[k] = {cx + x * std::cos(a) - y * std::sin(a), cy + x * std::sin(a) + y * std::cos(a)};
           ASSERT_TRUE(q[k].x > 0 && q[k].x < 39 && q[k].y > 0 && q[k].y < 35);
         }
-        const double D = (q[1].x - q[0].x) * (q[2].y - q[1].y) - (q[2].x - q[1].x) * (q[1].y - q[0].y);
+        const double D =
+            (q[1].x - q[0].x) * (q[2].y - q[1].y) - (q[2].x - q[1].x) * (q[1].y - q[0].y);
         q4_ownpi_SmoothBorder(img.word(), int(img.step), code, q, 0, 0, 39, 35, D > 0 ? 1 : 0);
-        const double qx[4] = {q[0].x, q[1].x, q[2].x, q[3].x}, qy[4] = {q[0].y, q[1].y, q[2].y, q[3].y};
+        const double qx[4] = {q[0].x, q[1].x, q[2].x, q[3].x},
+                     qy[4] = {q[0].y, q[1].y, q[2].y, q[3].y};
         zref::refSmoothQuad(want.type, want.layout, want.ptrs, want.step, qx, qy);
         ASSERT_TRUE(img == want) << "code " << code << " trial " << trial;
       }
@@ -81,9 +85,10 @@ TEST(WarpSmoothBorder, MatchesReference) {
 // Identity, translation and axis scales: the flag changes nothing. A rotation changes only
 // pixels outside the warped quadrangle.
 TEST(WarpSmoothBorder, AxisParallelWarpsUnchanged) {
-  const ZvqiAffineCoeffs maps[] = {
-      {{1, 0, 0}, {0, 1, 0}}, {{1, 0, 3.25}, {0, 1, 2.5}}, {{1.7, 0, 1}, {0, 0.6, 0.5}},
-      {{-1.3, 0, 30}, {0, 1.1, 0}}};
+  const ZvqiAffineCoeffs maps[] = {{{1, 0, 0}, {0, 1, 0}},
+                                   {{1, 0, 3.25}, {0, 1, 2.5}},
+                                   {{1.7, 0, 1}, {0, 0.6, 0.5}},
+                                   {{-1.3, 0, 30}, {0, 1.1, 0}}};
   for (int code : {0, 16, 8})
     for (int kind : {1, 2})
       for (const auto& c : maps) {
@@ -106,12 +111,11 @@ TEST(WarpSmoothBorder, AxisParallelWarpsUnchanged) {
   src.randomize(rng);
   zwt::Image plain(ImgType::U8, zwt::kC1, 40, 30), smooth(plain);
   const ZvqiAffineCoeffs rot = {{0.9, -0.3, 12}, {0.3, 0.9, 4}};
-  ASSERT_EQ(q4_ownpi_WarpAffine(src.word(), {20, 16}, int(src.step), {0, 0, 20, 16},
-                                plain.word(), int(plain.step), {0, 0, 40, 30}, 0, &rot, 2),
+  ASSERT_EQ(q4_ownpi_WarpAffine(src.word(), {20, 16}, int(src.step), {0, 0, 20, 16}, plain.word(),
+                                int(plain.step), {0, 0, 40, 30}, 0, &rot, 2),
             zvqStatusOk);
-  ASSERT_EQ(q4_ownpi_WarpAffine(src.word(), {20, 16}, int(src.step), {0, 0, 20, 16},
-                                smooth.word(), int(smooth.step), {0, 0, 40, 30}, 0, &rot,
-                                2 | zvqInterSmoothEdge),
+  ASSERT_EQ(q4_ownpi_WarpAffine(src.word(), {20, 16}, int(src.step), {0, 0, 20, 16}, smooth.word(),
+                                int(smooth.step), {0, 0, 40, 30}, 0, &rot, 2 | zvqInterSmoothEdge),
             zvqStatusOk);
   int changed = 0;
   for (size_t i = 0; i < plain.planes[0].size(); ++i)
