@@ -116,13 +116,8 @@ inline void spanS8(const char* src, ptrdiff_t step, const warp::simd::Frame* fra
       return _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(c, d, half)),
                              _mm256_cvtpd_ps(_mm256_permute2f128_pd(a, b, half)));
     };
-    if (warp::simd::blockS8(*frame, floats(p0, p1, p2, p3, 0x20), floats(p0, p1, p2, p3, 0x31),
-                            out + x))
-      continue;
-    pair(x, p0);
-    pair(x + 2, p1);
-    pair(x + 4, p2);
-    pair(x + 6, p3);
+    warp::simd::blockS8(*frame, floats(p0, p1, p2, p3, 0x20), floats(p0, p1, p2, p3, 0x31),
+                        out + x);
   }
   for (; x <= xr; x += 2) {
     pair(x, st);
@@ -160,7 +155,7 @@ void warpL(OWNPI_WARP_PARAMS) {
   constexpr Form F = formOf<T, L>();
   const Source<T, L> src(pSrc, srcStep);
   DestRow<T, L> dst(pDstRow);
-  const warp::simd::Frame frame(pSrc, srcStep, xLast, yLast, int(sizeof(T)));
+  const warp::simd::Frame frame(pSrc, srcStep, xLast, yLast);
   const bool blocks =
       std::is_same_v<L, C1> && warp::simd::Frame::usable(xLast, yLast, srcStep, int(sizeof(T)));
   const warp::simd::Frame* f = blocks ? &frame : nullptr;

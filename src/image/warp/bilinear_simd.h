@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ownpi::warp::simd {
 
@@ -16,34 +17,41 @@ struct Frame {
   int step;
   __m256i lastCol, lastRow;  // xLast - 1, yLast - 1: where the window steps back
   __m256i stepV;
-  int limit;  // the last readable byte offset of the image
 
   static bool usable(int xLast, int yLast, int step, int elem) {
     return step > 0 && int64_t(yLast) * step + int64_t(xLast + 4) * elem < (int64_t(1) << 31);
   }
-  Frame(const void* s, int st, int xLast, int yLast, int elem)
+  Frame(const void* s, int st, int xLast, int yLast)
       : src(static_cast<const char*>(s)),
         step(st),
         lastCol(_mm256_set1_epi32(xLast - 1)),
         lastRow(_mm256_set1_epi32(yLast - 1)),
-        stepV(_mm256_set1_epi32(st)),
-        limit(int(int64_t(yLast) * st + int64_t(xLast) * elem + elem - 1)) {}
+        stepV(_mm256_set1_epi32(st)) {}
 };
 
-// Form S8 on eight points given as floats: false (nothing written) when a 4-byte tap load of
-// the block would pass the image end.
-inline bool blockS8(const Frame& f, __m256 uf, __m256 vf, uint8_t* out) {
+// The two taps side by side at each of eight byte offsets, one pair per 32-bit lane (8u, 16u).
+// Scalar loads: they read exactly the window (a 32-bit gather would pass it) and beat a gather.
+template <class Pair>
+inline __m256i pairs(const char* src, __m256i off) {
+  alignas(32) int o[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
+  auto at = [&](int k) {
+    Pair v;
+    std::memcpy(&v, src + o[k], sizeof v);
+    return int(v);
+  };
+  return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+}
+
+// Form S8 on eight points given as floats.
+inline void blockS8(const Frame& f, __m256 uf, __m256 vf, uint8_t* out) {
   const __m256i ix = _mm256_min_epi32(_mm256_cvttps_epi32(uf), f.lastCol);
   const __m256i iy = _mm256_min_epi32(_mm256_cvttps_epi32(vf), f.lastRow);
   const __m256i off0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, f.stepV), ix);
   const __m256i off1 = _mm256_add_epi32(off0, f.stepV);
-  const __m256i beyond =
-      _mm256_cmpgt_epi32(_mm256_add_epi32(off1, _mm256_set1_epi32(3)), _mm256_set1_epi32(f.limit));
-  if (!_mm256_testz_si256(beyond, beyond)) return false;
   const __m256 fx = _mm256_sub_ps(uf, _mm256_cvtepi32_ps(ix));
   const __m256 fy = _mm256_sub_ps(vf, _mm256_cvtepi32_ps(iy));
-  const __m256i g0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src), off0, 1);
-  const __m256i g1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src), off1, 1);
+  const __m256i g0 = pairs<uint16_t>(f.src, off0), g1 = pairs<uint16_t>(f.src, off1);
   const __m256i lo = _mm256_set1_epi32(0xFF);
   const __m256 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(g0, lo));
   const __m256 p01 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g0, 8), lo));
@@ -56,7 +64,6 @@ inline bool blockS8(const Frame& f, __m256 uf, __m256 vf, uint8_t* out) {
   const __m256i r = _mm256_cvttps_epi32(val);  // then saturated by the two packs
   const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
-  return true;
 }
 
 // Window of eight double points: indices stepped back, fractions rounded to single.
@@ -87,24 +94,23 @@ inline Window window(const Frame& f, const double* u, const double* v, int elemS
   return w;
 }
 
-// The two taps side by side in each row, as floats (p0: left, p1: right).
+// The two taps side by side at eight byte offsets, as floats (p0: left, p1: right).
 inline void taps32f(const Frame& f, __m256i off, __m256& p0, __m256& p1) {
-  // the masked form with a defined source (the plain one warns of an undefined one)
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1)), zero = _mm256_setzero_pd();
-  const double* base = reinterpret_cast<const double*>(f.src);
-  const __m256d a = _mm256_mask_i32gather_pd(zero, base, _mm256_castsi256_si128(off), all, 1);
-  const __m256d b = _mm256_mask_i32gather_pd(zero, base, _mm256_extracti128_si256(off, 1), all, 1);
-  // a: l0 r0 l1 r1 | l2 r2 l3 r3, b alike for points 4..7
-  const __m256 lo = _mm256_permute2f128_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0x20);
-  const __m256 hi = _mm256_permute2f128_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0x31);
+  alignas(32) int o[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
+  auto two = [&](int k) {  // the pairs of points k and k + 1
+    int64_t a, b;
+    std::memcpy(&a, f.src + o[k], 8);
+    std::memcpy(&b, f.src + o[k + 1], 8);
+    return _mm_castsi128_ps(_mm_set_epi64x(b, a));
+  };
   // lo: l0 r0 l1 r1 | l4 r4 l5 r5, hi: l2 r2 l3 r3 | l6 r6 l7 r7
-  const __m256 left = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));  // l0 l1 l2 l3 | l4..
-  const __m256 right = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-  p0 = left;
-  p1 = right;
+  const __m256 lo = _mm256_set_m128(two(4), two(0)), hi = _mm256_set_m128(two(6), two(2));
+  p0 = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));  // l0 l1 l2 l3 | l4 l5 l6 l7
+  p1 = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
 }
 inline void taps16u(const Frame& f, __m256i off, __m256& p0, __m256& p1) {
-  const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src), off, 1);
+  const __m256i g = pairs<uint32_t>(f.src, off);
   p0 = _mm256_cvtepi32_ps(_mm256_and_si256(g, _mm256_set1_epi32(0xFFFF)));
   p1 = _mm256_cvtepi32_ps(_mm256_srli_epi32(g, 16));
 }

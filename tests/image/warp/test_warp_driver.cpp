@@ -327,12 +327,12 @@ TEST(WarpDriver, SinglePrecisionWindowStaysInWideImage) {
   const int w = 16777220;
   zt::Guarded<uint8_t> src(size_t(w) * 2);
   zt::Guarded<uint8_t> dst(size_t(w) * 2);
-  const int x0 = w - 12;
-  std::memset(src.data() + x0, 100, 12);
-  std::memset(src.data() + w + x0, 100, 12);
+  const int x0 = w - 20;  // a block of eight ends at the last column
+  std::memset(src.data() + x0, 100, 20);
+  std::memset(src.data() + w + x0, 100, 20);
   const ZvqiAffineCoeffs id = {{1, 0, 0}, {0, 1, 0}};
-  ASSERT_EQ(q4_zvqiWarpAffine_8u_C1R(src.data(), {w, 2}, w, {x0, 0, 12, 2}, dst.data(), w,
-                                     {x0, 0, 12, 2}, &id, zvqInterLinear),
+  ASSERT_EQ(q4_zvqiWarpAffine_8u_C1R(src.data(), {w, 2}, w, {x0, 0, 20, 2}, dst.data(), w,
+                                     {x0, 0, 20, 2}, &id, zvqInterLinear),
             zvqStatusOk);
   for (int x = x0; x < w; ++x) {
     EXPECT_EQ(dst[x], 100) << x;
