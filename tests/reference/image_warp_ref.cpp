@@ -153,9 +153,10 @@ void refWarpRows(WarpKindRef kind, const ImgView& src, const ImgDest& dst, std::
   }
 }
 
-void refSmoothQuad(ImgType type, ImgLayout layout, void* const plane[4], std::ptrdiff_t step,
-                   const double qx[4], const double qy[4]) {
-  const double cx = (qx[0] + qx[1] + qx[2] + qx[3]) / 4, cy = (qy[0] + qy[1] + qy[2] + qy[3]) / 4;
+void refSmoothPolygon(ImgType type, ImgLayout layout, void* const plane[4], std::ptrdiff_t step,
+                      int n, const double* qx, const double* qy) {
+  double cx = 0, cy = 0;
+  for (int k = 0; k < n; ++k) cx += qx[k] / n, cy += qy[k] / n;
   const size_t e = imgElemSize(type);
   const int values = layout.planar ? layout.channels : layout.stride;  // AC4: all four
   auto addr = [&](long x, long y, int k) {
@@ -184,8 +185,8 @@ void refSmoothQuad(ImgType type, ImgLayout layout, void* const plane[4], std::pt
       }
     }
   };
-  for (int k = 0; k < 4; ++k) {
-    const double x0 = qx[k], y0 = qy[k], x1 = qx[(k + 1) % 4], y1 = qy[(k + 1) % 4];
+  for (int k = 0; k < n; ++k) {
+    const double x0 = qx[k], y0 = qy[k], x1 = qx[(k + 1) % n], y1 = qy[(k + 1) % n];
     const double dx = x1 - x0, dy = y1 - y0;
     if (dx == 0 || dy == 0) continue;
     // the centroid's side of the edge is the inside

@@ -204,29 +204,47 @@ TEST(WarpDriver, Memory) {
   }
 }
 
-// Identity on equal rectangles copies them; the wrappers equal the driver with their codes; a
-// mirror fills its rectangle as fully as the identity; cubic on a 3-wide image runs bilinear.
+// Identity on equal rectangles copies them, in every type and layout (AC4 keeps its fourth
+// values); a planar destination's plane array is left as it was.
+TEST(WarpDriver, IdentityCopiesRectangle) {
+  for (int type : {0, 1, 2})
+    for (int layout = 0; layout < 6; ++layout)
+      for (int kind :
+           {int(zvqInterNearest), int(zvqInterLinear), zvqInterLinear | zvqInterSmoothEdge}) {
+        const int code = type * 8 + layout;
+        Images im(code);
+        zwt::Image want(im.dst);
+        const size_t e = zref::imgElemSize(want.type);
+        const zref::ImgLayout l = want.layout;
+        for (int y = 2; y < 11; ++y)
+          for (int x = 3; x < 15; ++x)
+            for (int k = 0; k < l.channels; ++k) {
+              const size_t col = l.planar ? x * e : (x * l.stride + k) * e;
+              std::memcpy(&want.planes[l.planar ? k : 0][y * want.step + col],
+                          &im.src.planes[l.planar ? k : 0][y * im.src.step + col], e);
+            }
+        void* dp[4] = {im.dst.ptrs[0], im.dst.ptrs[1], im.dst.ptrs[2], im.dst.ptrs[3]};
+        void* const before[4] = {dp[0], dp[1], dp[2], dp[3]};
+        const ZvqiAffineCoeffs id = {{1, 0, 0}, {0, 1, 0}};
+        const ZvqiImageRect r{3, 2, 12, 9};
+        const ZvqiImageSize size{20, 16};
+        ASSERT_EQ(q4_ownpi_WarpAffine(im.src.word(), size, int(im.src.step), r,
+                                      l.planar ? static_cast<void*>(dp) : dp[0], int(im.dst.step),
+                                      r, code, &id, kind),
+                  zvqStatusOk);
+        EXPECT_TRUE(im.dst == want) << "code " << code << " kind " << kind;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(dp[k], before[k]);
+      }
+}
+
+// The wrappers equal the driver with their codes; a mirror fills its rectangle as fully as the
+// identity; cubic on a 3-wide image runs bilinear.
 TEST(WarpDriver, WholeWarps) {
   for (int code : {0, 16, 8}) {
     for (int kind : {zvqInterNearest, zvqInterLinear}) {
-      Images im(code);
       Args a;
       a.code = code;
       a.interpolation = kind;
-      a.c[0][0] = a.c[1][1] = 1;
-      a.c[0][1] = a.c[1][0] = a.c[0][2] = a.c[1][2] = 0;
-      a.srcRoi = a.dstRoi = {3, 2, 12, 9};
-      ASSERT_EQ(run(im, a), zvqStatusOk);
-      for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 24; ++x) {
-          const bool in = x >= 3 && x < 15 && y >= 2 && y < 11;
-          if (in)
-            ASSERT_EQ(im.dst.at(x, y), im.src.at(x, y)) << code << " " << x << "," << y;
-          else
-            ASSERT_TRUE(im.dst.at(x, y) != im.dst.at(x, y) ||
-                        zt::kSentinelByte ==
-                            im.dst.planes[0][y * im.dst.step + x * zref::imgElemSize(im.dst.type)]);
-        }
       // the wrapper gives the same status and pixels as the driver
       Images viaWrapper(code);
       a.c[0][1] = 0.3;

@@ -2,6 +2,7 @@
 // whose edges are all axis-parallel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -76,10 +77,46 @@ TEST(WarpSmoothBorder, MatchesReference) {
         q4_ownpi_SmoothBorder(img.word(), int(img.step), code, q, 0, 0, 39, 35, D > 0 ? 1 : 0);
         const double qx[4] = {q[0].x, q[1].x, q[2].x, q[3].x},
                      qy[4] = {q[0].y, q[1].y, q[2].y, q[3].y};
-        zref::refSmoothQuad(want.type, want.layout, want.ptrs, want.step, qx, qy);
+        zref::refSmoothPolygon(want.type, want.layout, want.ptrs, want.step, 4, qx, qy);
         ASSERT_TRUE(img == want) << "code " << code << " trial " << trial;
       }
     }
+}
+
+// A destination rectangle that cuts the quadrangle: the cut edges run along it and are not
+// smoothed, the slanted pieces inside it are.
+TEST(WarpSmoothBorder, CutByDestination) {
+  std::mt19937 rng(21);
+  for (int code : {0, 10, 19, 33}) {
+    zwt::Image img(zwt::typeOfCode(code), zwt::kLayouts[code & 7], 40, 36);
+    img.randomize(rng);
+    const zwt::Image before(img);
+    zwt::Image want(img);
+    const ownpi_AffineQuad q = {{2.3, 20.6}, {22.7, -6.1}, {45.4, 12.9}, {25.0, 39.6}};
+    const int x0 = 3, y0 = 2, x1 = 35, y1 = 31;
+    q4_ownpi_SmoothBorder(img.word(), int(img.step), code, q, x0, y0, x1, y1, 1);
+    // the polygon the rectangle leaves, written out: its cut edges are axis-parallel
+    ownpi_PolyVertex poly[9], scratch[9];
+    std::copy(q, q + 4, poly);
+    int n = 4;
+    q4_ownpi_ClipPolygon(poly, scratch, &n, x0, y0, x1, y1);
+    ASSERT_GT(n, 4);
+    double px[9], py[9];
+    for (int k = 0; k < n; ++k) px[k] = poly[k].x, py[k] = poly[k].y;
+    zref::refSmoothPolygon(want.type, want.layout, want.ptrs, want.step, n, px, py);
+    EXPECT_TRUE(img == want) << code;
+    int changed = 0;  // and only inside the rectangle
+    for (int y = 0; y < 36; ++y)
+      for (int x = 0; x < 40; ++x)
+        for (int k = 0; k < img.layout.channels; ++k) {
+          const bool same = img.at(x, y, k) == before.at(x, y, k);
+          changed += !same;
+          if (x < x0 || x > x1 || y < y0 || y > y1) {
+            EXPECT_TRUE(same) << x << "," << y;
+          }
+        }
+    EXPECT_GT(changed, 30);
+  }
 }
 
 // Identity, translation and axis scales: the flag changes nothing. A rotation changes only
