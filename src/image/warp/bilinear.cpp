@@ -21,15 +21,6 @@ constexpr Form formOf() {
   return Form::D;
 }
 
-// Integer results are saturated: accumulated stepping may take a fraction a hair past 1.
-template <class T, class V>
-inline T store(V v) {
-  if constexpr (PixelTraits<T>::isInt)
-    return saturate<T>(std::rint(v));
-  else
-    return T(v);
-}
-
 // The window's top-left index of a coordinate, stepped back at the last column or row.
 template <class C>
 inline int windowIndex(C c, int last) {
@@ -37,7 +28,8 @@ inline int windowIndex(C c, int last) {
   return i >= last ? last - 1 : i;
 }
 
-// One pixel of forms Q, W and D from the double point (u, v).
+// One pixel of forms Q, W and D from the double point (u, v). Integer results are saturated:
+// accumulated stepping may take a fraction a hair past 1.
 template <class T, class L, Form F>
 inline void pixel(const Source<T, L>& src, const DestRow<T, L>& dst, int x, double u, double v,
                   int xLast, int yLast) {
@@ -69,10 +61,10 @@ inline void pixel(const Source<T, L>& src, const DestRow<T, L>& dst, int x, doub
         const C t = C(p00) * gx + C(p01) * fx, b = C(p10) * gx + C(p11) * fx;
         val = t * gy + b * fy;
       }
-      out = store<T>(val);
+      out = convert<T>(val);
     } else {
       const C t = C(p00) + (C(p01) - C(p00)) * fx, b = C(p10) + (C(p11) - C(p10)) * fx;
-      out = store<T>(t + (b - t) * fy);
+      out = convert<T>(t + (b - t) * fy);
     }
   }
 }

@@ -30,17 +30,9 @@ void warpNN(OWNPI_WARP_PARAMS) {
           // the half added once, then truncation per pixel
           u += 0.5;
           v += 0.5;
-          if constexpr (std::is_same_v<L, C1>) {
-            T* out = &dst.at(0, 0);
-            const char* base = src.plane[0];
-            const ptrdiff_t step = src.step;
-            for (int x = s.xLeft; x <= s.xRight; ++x, u += du, v += dv)
-              out[x] = reinterpret_cast<const T*>(base + ptrdiff_t(int(v)) * step)[int(u)];
-          } else {
-            for (int x = s.xLeft; x <= s.xRight; ++x, u += du, v += dv) {
-              const ptrdiff_t sx = int(u), sy = int(v);
-              for (int k = 0; k < L::channels; ++k) dst.at(x, k) = src.at(sx, sy, k);
-            }
+          for (int x = s.xLeft; x <= s.xRight; ++x, u += du, v += dv) {
+            const ptrdiff_t sx = int(u), sy = int(v);
+            for (int k = 0; k < L::channels; ++k) dst.at(x, k) = src.at(sx, sy, k);
           }
         }
       });

@@ -30,9 +30,9 @@ struct ownpi_RowSpan {
 
 // Row kernel of the warp, called once for rows yStart..yEnd. pDstRow is the destination at row
 // yStart (planar: an array of plane row pointers, left unchanged); `work` is the cubic work row.
-#define OWNPI_WARP_PARAMS                                                          \
-  const void *pSrc, void *pDstRow, int srcStep, int dstStep, int yStart, int yEnd, \
-      const ownpi_RowSpan *spans, const ownpi_InverseCoeffs *A, int xLast, int yLast, float *work
+#define OWNPI_WARP_PARAMS                                                           \
+  const void* pSrc, void* pDstRow, int srcStep, int dstStep, int yStart, int yEnd,  \
+      const ownpi_RowSpan* spans, const ownpi_InverseCoeffs* A, int xLast, int yLast, float* work
 #define OWNPI_WARP_ARGS pSrc, pDstRow, srcStep, dstStep, yStart, yEnd, spans, A, xLast, yLast, work
 using ownpi_WarpRowKernel = void (*)(OWNPI_WARP_PARAMS);
 
