@@ -150,9 +150,24 @@ TEST(WarpDriver, CheckOrder) {
          a.interpolation = zvqInterCatmullRom;
        }),
        zvqStatusRoiTooSmall},
+      // huge singular entries pass the coefficient test through NaN; every cross product of
+      // the quadrangle is inf - inf
       {"huge entries", with([](Args& a) {
          a.c[0][0] = a.c[0][1] = 1e200;
          a.c[1][0] = a.c[1][1] = -1e200;
+         a.c[0][2] = a.c[1][2] = 50;
+         a.srcSize = {10, 10};
+         a.srcRoi = {0, 0, 10, 10};
+         a.dstRoi = {0, 0, 100, 100};
+       }),
+       zvqStatusSingularTransform},
+      {"huge entries, other signs", with([](Args& a) {
+         a.c[0][0] = a.c[0][1] = -1e200;
+         a.c[1][0] = a.c[1][1] = 1e200;
+         a.c[0][2] = a.c[1][2] = 50;
+         a.srcSize = {10, 10};
+         a.srcRoi = {0, 0, 10, 10};
+         a.dstRoi = {0, 0, 100, 100};
        }),
        zvqStatusSingularTransform},
       {"quadrangle far away", with([](Args& a) { a.c[0][2] = 500; }), zvqStatusWarnQuadOutside},
