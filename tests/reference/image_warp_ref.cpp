@@ -93,8 +93,7 @@ void bilinear(const ImgView& s, unsigned char* out, int k, double u, double v, b
     imgStore(s.type, out, clampTo(std::nearbyint(double(val)), 0, 65535));
 }
 
-void nearest(const ImgView& s, const ImgDest& d, unsigned char* const out[4], double u,
-             double v) {
+void nearest(const ImgView& s, const ImgDest& d, unsigned char* const out[4], double u, double v) {
   long sx, sy;
   if (s.type == ImgType::F64) {
     sx = long(std::nearbyint(u));
@@ -112,8 +111,8 @@ void nearest(const ImgView& s, const ImgDest& d, unsigned char* const out[4], do
 void refWarpRows(WarpKindRef kind, const ImgView& src, const ImgDest& dst, std::ptrdiff_t dstStep,
                  int yStart, int yEnd, const WarpSpanRef* spans, const WarpMapRef& m, int xLast,
                  int yLast) {
-  const bool s8 = kind == WarpKindRef::Bilinear && src.type == ImgType::U8 &&
-                  !src.layout.planar && src.layout.stride == 1;
+  const bool s8 = kind == WarpKindRef::Bilinear && src.type == ImgType::U8 && !src.layout.planar &&
+                  src.layout.stride == 1;
   const bool half = kind == WarpKindRef::Nearest && src.type != ImgType::F64;
   double rowU = m.a01 * yStart + m.a02, rowV = m.a11 * yStart + m.a12;
   for (int i = 0; i <= yEnd - yStart; ++i, rowU += m.a01, rowV += m.a11) {
@@ -154,9 +153,10 @@ void refWarpRows(WarpKindRef kind, const ImgView& src, const ImgDest& dst, std::
   }
 }
 
-void refSmoothQuad(ImgType type, ImgLayout layout, void* const plane[4], std::ptrdiff_t step,
-                   const double qx[4], const double qy[4]) {
-  const double cx = (qx[0] + qx[1] + qx[2] + qx[3]) / 4, cy = (qy[0] + qy[1] + qy[2] + qy[3]) / 4;
+void refSmoothPolygon(ImgType type, ImgLayout layout, void* const plane[4], std::ptrdiff_t step,
+                      int n, const double* qx, const double* qy) {
+  double cx = 0, cy = 0;
+  for (int k = 0; k < n; ++k) cx += qx[k] / n, cy += qy[k] / n;
   const size_t e = imgElemSize(type);
   const int values = layout.planar ? layout.channels : layout.stride;  // AC4: all four
   auto addr = [&](long x, long y, int k) {
@@ -185,8 +185,8 @@ void refSmoothQuad(ImgType type, ImgLayout layout, void* const plane[4], std::pt
       }
     }
   };
-  for (int k = 0; k < 4; ++k) {
-    const double x0 = qx[k], y0 = qy[k], x1 = qx[(k + 1) % 4], y1 = qy[(k + 1) % 4];
+  for (int k = 0; k < n; ++k) {
+    const double x0 = qx[k], y0 = qy[k], x1 = qx[(k + 1) % n], y1 = qy[(k + 1) % n];
     const double dx = x1 - x0, dy = y1 - y0;
     if (dx == 0 || dy == 0) continue;
     // the centroid's side of the edge is the inside

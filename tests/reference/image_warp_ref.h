@@ -25,11 +25,11 @@ void refWarpRows(WarpKindRef kind, const ImgView& src, const ImgDest& dst, std::
                  int yStart, int yEnd, const WarpSpanRef* spans, const WarpMapRef& m, int xLast,
                  int yLast);
 
-// The smooth-edge pass over a convex quadrangle that lies inside the destination: for every
-// slanted edge the pixel outside it in each crossed row (steep) or column (flat) becomes
-// dO x itself + dI x its inside neighbour. The inside side is found geometrically.
+// The smooth-edge pass over a convex polygon of n vertices that lies inside the destination:
+// for every slanted edge the pixel outside it in each crossed row (steep) or column (flat)
+// becomes dO x itself + dI x its inside neighbour. The inside side is found geometrically.
 // Planar destinations pass the plane origins; AC4 blends all four values.
-void refSmoothQuad(ImgType type, ImgLayout layout, void* const plane[4], std::ptrdiff_t step,
-                   const double qx[4], const double qy[4]);
+void refSmoothPolygon(ImgType type, ImgLayout layout, void* const plane[4], std::ptrdiff_t step,
+                      int n, const double* qx, const double* qy);
 
 }  // namespace zref

@@ -27,8 +27,7 @@ Box bounds(const ownpi_PolyVertex* p, int n) {
 // One Sutherland-Hodgman pass. S reads the crossing coordinate (y or x) of a vertex and Make
 // builds a vertex from it and the other coordinate; Keep says kept side: +1 (s >= b) or -1.
 template <bool AlongY, int Keep>
-void clipPass(ownpi_PolyVertex* src, ownpi_PolyVertex* dst, int* count, double extreme,
-              int bound) {
+void clipPass(ownpi_PolyVertex* src, ownpi_PolyVertex* dst, int* count, double extreme, int bound) {
   const double b = bound;
   const int n = *count;
   if (Keep > 0 ? extreme >= b : extreme <= b) {
@@ -106,8 +105,8 @@ void q4_ownpi_ClipPolygon(ownpi_PolyVertex* poly, ownpi_PolyVertex* scratch, int
   *count = n;
 }
 
-int q4_ownpi_ClipQuad(const ownpi_AffineQuad quad, int x0, int y0, int x1, int y1,
-                      int orientation, ownpi_RowSpan** spans, int* yStart, int* yEnd) {
+int q4_ownpi_ClipQuad(const ownpi_AffineQuad quad, int x0, int y0, int x1, int y1, int orientation,
+                      ownpi_RowSpan** spans, int* yStart, int* yEnd) {
   ownpi_PolyVertex poly[9], scratch[9];
   std::copy(quad, quad + 4, poly);
   int n = 4;

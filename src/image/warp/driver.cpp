@@ -7,12 +7,12 @@
 #include "image/warp/warp.h"
 #include "vector/zvqs.h"
 
-#define OWNPI_WARP_ROW(type8, typeL, layout)                                      \
-  {OWNPI_WARP_NAME(NN, type8, layout), OWNPI_WARP_NAME(L, typeL, layout),          \
+#define OWNPI_WARP_ROW(type8, typeL, layout)                                    \
+  {OWNPI_WARP_NAME(NN, type8, layout), OWNPI_WARP_NAME(L, typeL, layout),        \
    OWNPI_WARP_NAME(C, typeL, layout), OWNPI_WARP_NAME(CR, typeL, layout)},
-#define OWNPI_WARP_ROWS(type8, typeL)                                             \
-  OWNPI_WARP_ROW(type8, typeL, C1) OWNPI_WARP_ROW(type8, typeL, C3)                \
-  OWNPI_WARP_ROW(type8, typeL, AC4) OWNPI_WARP_ROW(type8, typeL, P3)               \
+#define OWNPI_WARP_ROWS(type8, typeL)                                 \
+  OWNPI_WARP_ROW(type8, typeL, C1) OWNPI_WARP_ROW(type8, typeL, C3)  \
+  OWNPI_WARP_ROW(type8, typeL, AC4) OWNPI_WARP_ROW(type8, typeL, P3) \
   OWNPI_WARP_ROW(type8, typeL, C4) OWNPI_WARP_ROW(type8, typeL, P4)
 
 // Columns NN, L, cubic, Catmull-Rom.
@@ -82,9 +82,8 @@ ZvqStatusCode q4_ownpi_WarpAffine(const void* pSrc, ZvqiImageSize srcSize, int s
   q4_zvqiGetAffineQuad(ZvqiImageRect{x0, y0, w, h}, q, coeffs);
   if (q4_ownpi_CheckQuad(q) < 0) return zvqStatusSingularTransform;
   if (!finite(q)) return zvqStatusWarnQuadOutside;
-  const ownpi_WarpRowKernel kernel =
-      type == 3 ? ownpi_WarpAffineFuncD[layout][kind >> 1]
-                : ownpi_WarpAffineFunc[type * 6 + layout][kind >> 1];
+  const ownpi_WarpRowKernel kernel = type == 3 ? ownpi_WarpAffineFuncD[layout][kind >> 1]
+                                               : ownpi_WarpAffineFunc[type * 6 + layout][kind >> 1];
 
   // Inverse map from the quadrangle's edges; the orientation from the sign of D, which stays
   // right when 1 / D underflows to zero.
@@ -103,9 +102,9 @@ ZvqStatusCode q4_ownpi_WarpAffine(const void* pSrc, ZvqiImageSize srcSize, int s
   const int orientation = D > 0 ? 1 : 0;
 
   const int bx0 = dstRoi.x, by0 = dstRoi.y;
-  const int bx1 = int(int64_t(dstRoi.x) + dstRoi.width - 1 > INT32_MAX
-                          ? INT32_MAX
-                          : int64_t(dstRoi.x) + dstRoi.width - 1);
+  const int bx1 =
+      int(int64_t(dstRoi.x) + dstRoi.width - 1 > INT32_MAX ? INT32_MAX
+                                                           : int64_t(dstRoi.x) + dstRoi.width - 1);
   const int by1 = int(int64_t(dstRoi.y) + dstRoi.height - 1 > INT32_MAX
                           ? INT32_MAX
                           : int64_t(dstRoi.y) + dstRoi.height - 1);

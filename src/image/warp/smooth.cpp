@@ -42,22 +42,43 @@ void blendChannels(void* pDst, ptrdiff_t step, bool planar, int channels, int xO
   }
 }
 
+// One pixel pair per integer line a (rows or columns) that the edge from a0 to a1 crosses, at
+// t = (a - a0) x slope + b0 across the line; the inside pixel lies at floor(t) when lowInside.
+// A crossing on a pixel centre or a pair with a negative coordinate blends nothing.
+template <class Put>
+void walkEdge(double a0, double a1, double b0, double slope, bool lowInside, Put put) {
+  const int first = int(std::ceil(std::fmin(a0, a1))), last = int(std::floor(std::fmax(a0, a1)));
+  for (int a = first; a <= last; ++a) {
+    const double t = (a - a0) * slope + b0;
+    const int lo = int(std::floor(t)), hi = int(std::ceil(t));
+    const int in = lowInside ? lo : hi, out = lowInside ? hi : lo;
+    if (in == out || in < 0 || out < 0 || a < 0) continue;
+    put(a, out, in, std::fabs(t - out), std::fabs(t - in));
+  }
+}
+
 }  // namespace
 
-void q4_ownpi_SmoothPel(void* pDst, int dstStep, ownpi_TypeLayoutCode code, int xO, int yO,
-                        int xI, int yI, double dO, double dI) {
+void q4_ownpi_SmoothPel(void* pDst, int dstStep, ownpi_TypeLayoutCode code, int xO, int yO, int xI,
+                        int yI, double dO, double dI) {
   // channels by layout C1, C3, AC4, P3, C4, P4 (AC4's fourth value is blended too)
   static constexpr int kChannels[6] = {1, 3, 4, 3, 4, 4};
   const int layout = code & 7;
   const bool planar = layout == 3 || layout == 5;
   const int ch = kChannels[layout];
   switch (code >> 3) {
-    case 0: return blendChannels<uint8_t>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
-    case 1: return blendChannels<float>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
-    case 2: return blendChannels<uint16_t>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
-    case 3: return blendChannels<double>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
-    case 4: return blendChannels<int16_t>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
-    default: return;
+    case 0:
+      return blendChannels<uint8_t>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
+    case 1:
+      return blendChannels<float>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
+    case 2:
+      return blendChannels<uint16_t>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
+    case 3:
+      return blendChannels<double>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
+    case 4:
+      return blendChannels<int16_t>(pDst, dstStep, planar, ch, xO, yO, xI, yI, dO, dI);
+    default:
+      return;
   }
 }
 
@@ -76,31 +97,17 @@ void q4_ownpi_SmoothBorder(void* pDst, int dstStep, ownpi_TypeLayoutCode code,
     if (std::fabs(dy) > std::fabs(dx)) {
       // steep: one pair per row crossed
       const bool insideLeft = (orientation == 1) == (dy > 0);
-      const int first = int(std::ceil(std::fmin(cur.y, next.y)));
-      const int last = int(std::floor(std::fmax(cur.y, next.y)));
-      const double slope = dx / dy;
-      for (int y = first; y <= last; ++y) {
-        const double t = (y - cur.y) * slope + cur.x;
-        const int lo = int(std::floor(t)), hi = int(std::ceil(t));
-        const int in = insideLeft ? lo : hi, out = insideLeft ? hi : lo;
-        if (in == out || in < 0 || out < 0 || y < 0) continue;
-        q4_ownpi_SmoothPel(pDst, dstStep, code, out, y, in, y, std::fabs(t - out),
-                           std::fabs(t - in));
-      }
+      walkEdge(cur.y, next.y, cur.x, dx / dy, insideLeft,
+               [&](int y, int out, int in, double dO, double dI) {
+                 q4_ownpi_SmoothPel(pDst, dstStep, code, out, y, in, y, dO, dI);
+               });
     } else {
       // flat: one pair per column crossed
       const bool insideBelow = (orientation == 1) == (dx > 0);
-      const int first = int(std::ceil(std::fmin(cur.x, next.x)));
-      const int last = int(std::floor(std::fmax(cur.x, next.x)));
-      const double slope = dy / dx;
-      for (int x = first; x <= last; ++x) {
-        const double t = (x - cur.x) * slope + cur.y;
-        const int lo = int(std::floor(t)), hi = int(std::ceil(t));
-        const int in = insideBelow ? hi : lo, out = insideBelow ? lo : hi;
-        if (in == out || in < 0 || out < 0 || x < 0) continue;
-        q4_ownpi_SmoothPel(pDst, dstStep, code, x, out, x, in, std::fabs(t - out),
-                           std::fabs(t - in));
-      }
+      walkEdge(cur.x, next.x, cur.y, dy / dx, !insideBelow,
+               [&](int x, int out, int in, double dO, double dI) {
+                 q4_ownpi_SmoothPel(pDst, dstStep, code, x, out, x, in, dO, dI);
+               });
     }
   }
 }

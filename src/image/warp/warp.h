@@ -30,23 +30,22 @@ struct ownpi_RowSpan {
 
 // Row kernel of the warp, called once for rows yStart..yEnd. pDstRow is the destination at row
 // yStart (planar: an array of plane row pointers, left unchanged); `work` is the cubic work row.
-#define OWNPI_WARP_PARAMS                                                                     \
-  const void *pSrc, void *pDstRow, int srcStep, int dstStep, int yStart, int yEnd,           \
-      const ownpi_RowSpan *spans, const ownpi_InverseCoeffs *A, int xLast, int yLast, \
-      float *work
+#define OWNPI_WARP_PARAMS                                                           \
+  const void* pSrc, void* pDstRow, int srcStep, int dstStep, int yStart, int yEnd,  \
+      const ownpi_RowSpan* spans, const ownpi_InverseCoeffs* A, int xLast, int yLast, float* work
 #define OWNPI_WARP_ARGS pSrc, pDstRow, srcStep, dstStep, yStart, yEnd, spans, A, xLast, yLast, work
 using ownpi_WarpRowKernel = void (*)(OWNPI_WARP_PARAMS);
 
 // The six layouts of one warp kernel family, in the table's order.
-#define OWNPI_WARP_LAYOUTS(X, kind, type) \
-  X(kind, type, C1) X(kind, type, C3) X(kind, type, AC4) X(kind, type, P3) X(kind, type, C4) \
-  X(kind, type, P4)
+#define OWNPI_WARP_LAYOUTS(X, kind, type)                                   \
+  X(kind, type, C1) X(kind, type, C3) X(kind, type, AC4) X(kind, type, P3) \
+  X(kind, type, C4) X(kind, type, P4)
 // Nearest neighbour by element width; bilinear by pixel type.
-#define OWNPI_WARP_KERNELS_NN(X)                                                  \
-  OWNPI_WARP_LAYOUTS(X, NN, 8) OWNPI_WARP_LAYOUTS(X, NN, 16)                      \
+#define OWNPI_WARP_KERNELS_NN(X)                               \
+  OWNPI_WARP_LAYOUTS(X, NN, 8) OWNPI_WARP_LAYOUTS(X, NN, 16) \
   OWNPI_WARP_LAYOUTS(X, NN, 32) OWNPI_WARP_LAYOUTS(X, NN, 64)
-#define OWNPI_WARP_KERNELS_L(X)                                                   \
-  OWNPI_WARP_LAYOUTS(X, L, 8u) OWNPI_WARP_LAYOUTS(X, L, 16u)                      \
+#define OWNPI_WARP_KERNELS_L(X)                                \
+  OWNPI_WARP_LAYOUTS(X, L, 8u) OWNPI_WARP_LAYOUTS(X, L, 16u) \
   OWNPI_WARP_LAYOUTS(X, L, 32f) OWNPI_WARP_LAYOUTS(X, L, 64f)
 
 // Cubic and Catmull-Rom by pixel type.
@@ -58,7 +57,8 @@ using ownpi_WarpRowKernel = void (*)(OWNPI_WARP_PARAMS);
   OWNPI_WARP_LAYOUTS(X, CR, 32f) OWNPI_WARP_LAYOUTS(X, CR, 64f)
 
 #define OWNPI_WARP_NAME(kind, type, layout) q4_ownpi_WarpAffine_##kind##_##type##_##layout
-#define OWNPI_WARP_DECLARE(kind, type, layout) void OWNPI_WARP_NAME(kind, type, layout)(OWNPI_WARP_PARAMS);
+#define OWNPI_WARP_DECLARE(kind, type, layout) \
+  void OWNPI_WARP_NAME(kind, type, layout)(OWNPI_WARP_PARAMS);
 OWNPI_WARP_KERNELS_NN(OWNPI_WARP_DECLARE)
 OWNPI_WARP_KERNELS_L(OWNPI_WARP_DECLARE)
 OWNPI_WARP_KERNELS_C(OWNPI_WARP_DECLARE)
@@ -133,8 +133,8 @@ void q4_ownpi_GetAffineTransformQ(const ownpi_AffineQuad quadA, const ownpi_Affi
 
 // Clips quad to x0..x1 x y0..y1 and allocates one span per row yStart..yEnd (released by the
 // caller with q4_zvqsFree); 0 when no pixel centre is inside or the allocation fails.
-int q4_ownpi_ClipQuad(const ownpi_AffineQuad quad, int x0, int y0, int x1, int y1,
-                      int orientation, ownpi_RowSpan** spans, int* yStart, int* yEnd);
+int q4_ownpi_ClipQuad(const ownpi_AffineQuad quad, int x0, int y0, int x1, int y1, int orientation,
+                      ownpi_RowSpan** spans, int* yStart, int* yEnd);
 // Clips the convex polygon of *count vertices in poly to the rectangle (result in poly).
 // Both arrays need room for the largest count a pass can reach plus one closing copy.
 void q4_ownpi_ClipPolygon(ownpi_PolyVertex* poly, ownpi_PolyVertex* scratch, int* count, int x0,
@@ -160,5 +160,5 @@ void q4_ownpi_SmoothBorder(void* pDst, int dstStep, ownpi_TypeLayoutCode code,
                            const ownpi_AffineQuad quad, int x0, int y0, int x1, int y1,
                            int orientation);
 // Pixel (xO, yO) = dO x itself + dI x pixel (xI, yI), every channel or plane.
-void q4_ownpi_SmoothPel(void* pDst, int dstStep, ownpi_TypeLayoutCode code, int xO, int yO,
-                        int xI, int yI, double dO, double dI);
+void q4_ownpi_SmoothPel(void* pDst, int dstStep, ownpi_TypeLayoutCode code, int xO, int yO, int xI,
+                        int yI, double dO, double dI);

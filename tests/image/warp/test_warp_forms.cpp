@@ -290,14 +290,15 @@ TEST(WarpForms, AllocationFailure) {
   const Quad inside = mapRect({{1, 0, 0}, {0, 1, 0}}, 0, 0, 11, 9), beyond = mapRect({{1, 0, 0}, {0, 1, 0}}, -2, -2, 13, 11);
   const Quad dIn = mapRect(m, 0, 0, 11, 9), dBeyond = mapRect(m, -2, -2, 13, 11);
   struct Row {
-    int form;  // 0 64f, 1 Back, 2 Q inside, 3 Q beyond
+    int form;  // 0 64f, 1 Back, 2 Q inside, 3 Q beyond, 4 the driver
     long failAt;
     ZvqStatusCode want;
   };
   const Row rows[] = {{0, 1, zvqStatusWarnQuadOutside}, {1, 1, zvqStatusWarnQuadOutside},
                       {1, 2, zvqStatusNoMemory},        {2, 1, zvqStatusWarnQuadOutside},
                       {2, 2, zvqStatusNoMemory},        {3, 1, zvqStatusWarnQuadOutside},
-                      {3, 2, zvqStatusNoMemory}};
+                      {3, 2, zvqStatusNoMemory},        {4, 1, zvqStatusWarnQuadOutside},
+                      {4, 2, zvqStatusNoMemory}};
   for (const Row& r : rows) {
     Pair s(r.form == 0 ? 24 : 8, 12, 10, 20, 20, 9);
     zwt::Image d(s.dst);
@@ -312,6 +313,10 @@ TEST(WarpForms, AllocationFailure) {
         case 1:
           got = q4_ownpi_WarpAffineBack(s.src.word(), {12, 10}, int(s.src.step), srcRoi, d.word(),
                                         int(d.step), dstRoi, 8, &m, 4);
+          break;
+        case 4:
+          got = q4_ownpi_WarpAffine(s.src.word(), {12, 10}, int(s.src.step), srcRoi, d.word(),
+                                    int(d.step), dstRoi, 8, &m, 4);
           break;
         default:
           got = q4_ownpi_WarpAffineQ(s.src.word(), {12, 10}, int(s.src.step), srcRoi,

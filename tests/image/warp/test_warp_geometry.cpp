@@ -55,8 +55,7 @@ TEST(WarpQuad, WorkedValues) {
       {{{1, 0, 0}, {0, 1, 0}}, {0, 0, 1, 5}, -5, zvqStatusSingularTransform},  // one column
       {{{2, 1, 0}, {0, 3, 0}}, {4, 0, 5, 1}, -5, zvqStatusSingularTransform},  // one row
       // huge entries: every cross product is inf - inf
-      {{{1e200, 1e200, 50}, {-1e200, -1e200, 50}}, {0, 0, 10, 10}, -5,
-       zvqStatusSingularTransform},
+      {{{1e200, 1e200, 50}, {-1e200, -1e200, 50}}, {0, 0, 10, 10}, -5, zvqStatusSingularTransform},
       {{{0, 1, 0}, {1, 0, 0}}, {0, 0, 4, 6}, 0, zvqStatusOk},  // swapped axes
   };
   for (const Row& r : rows) {
@@ -87,7 +86,8 @@ TEST(WarpQuad, TransformsAreInverse) {
     ownpi_AffineQuad q;
     for (auto& v : q) v = {u(rng), u(rng)};
     q[3] = {q[0].x + q[2].x - q[1].x, q[0].y + q[2].y - q[1].y};  // parallelogram
-    const int x0 = int(u(rng)) + 60, y0 = int(u(rng)) + 60, x1 = x0 + 3 + trial, y1 = y0 + 2 + trial;
+    const int x0 = int(u(rng)) + 60, y0 = int(u(rng)) + 60, x1 = x0 + 3 + trial,
+              y1 = y0 + 2 + trial;
     ZvqiAffineCoeffs inv, fwd;
     int oi = -1, of = -1;
     q4_ownpi_GetAffineTransform(x0, y0, x1, y1, q, inv, &oi, 0);
@@ -158,13 +158,26 @@ TEST(WarpClip, WorkedQuadrangles) {
       {square, 2, 1, 9, 9, 1, 1, {{2, 3}, {2, 3}, {2, 3}}},
       {square, 4, 0, 9, 9, 0, 0, {}},
       {makeQuad({0, 2.2, 5, 2.2, 5, 2.8, 0, 2.8}), 0, 0, 9, 9, 0, 0, {}},
-      {makeQuad({2, 0, 4, 2, 2, 4, 0, 2}), 0, 0, 9, 9, 1, 0,
+      {makeQuad({2, 0, 4, 2, 2, 4, 0, 2}),
+       0,
+       0,
+       9,
+       9,
+       1,
+       0,
        {{2, 2}, {1, 3}, {0, 4}, {1, 3}, {2, 2}}},
       // one destination row through a rotated square
       {makeQuad({5, 0, 10, 5, 5, 10, 0, 5}), 0, 4, 20, 4, 1, 4, {{1, 9}}},
       // left and right boundaries a hair beyond pixel centres
-      {makeQuad({4.00000000000001, 0, 6.99999999999999, 0, 6.99999999999999, 2, 4.00000000000001, 2}),
-       0, 0, 9, 9, 1, 0, {{4, 7}, {4, 7}, {4, 7}}},
+      {makeQuad(
+           {4.00000000000001, 0, 6.99999999999999, 0, 6.99999999999999, 2, 4.00000000000001, 2}),
+       0,
+       0,
+       9,
+       9,
+       1,
+       0,
+       {{4, 7}, {4, 7}, {4, 7}}},
       // an x-range between two columns has no column
       {makeQuad({2.2, 0, 2.8, 0, 2.8, 5, 2.2, 5}), 0, 0, 9, 9, 0, 0, {}},
   };
@@ -185,7 +198,8 @@ TEST(WarpClip, WorkedQuadrangles) {
   }
 }
 
-// Corners exactly on a bound are kept once (the bound y = 3 passes through two of them); a polygon inside the bounds is left as it is.
+// Corners exactly on a bound are kept once (the bound y = 3 passes through two of them); a polygon
+// inside the bounds is left as it is.
 TEST(WarpClip, CornerOnBoundOnce) {
   ownpi_PolyVertex poly[9] = {{2, -1}, {6, 3}, {2, 7}, {-2, 3}}, scratch[9];
   int n = 4;

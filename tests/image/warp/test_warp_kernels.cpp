@@ -31,7 +31,7 @@ constexpr zref::ImgLayout kLayout_C1 = zwt::kC1, kLayout_C3 = zwt::kC3, kLayout_
                           kLayout_P3 = zwt::kP3, kLayout_C4 = zwt::kC4, kLayout_P4 = zwt::kP4;
 constexpr WarpKindRef kKind_NN = WarpKindRef::Nearest, kKind_L = WarpKindRef::Bilinear;
 
-#define CASE(kind, type, layout)                                                        \
+#define CASE(kind, type, layout)                                                             \
   KernelCase{"WarpAffine_" #kind "_" #type "_" #layout, OWNPI_WARP_NAME(kind, type, layout), \
              kType_##type, kLayout_##layout, kKind_##kind},
 const std::vector<KernelCase> kKernels = {OWNPI_WARP_KERNELS_NN(CASE) OWNPI_WARP_KERNELS_L(CASE)};
@@ -63,8 +63,8 @@ void expectSame(const KernelCase& c, zwt::Image& src, const zwt::Image& dst, con
   std::vector<zref::WarpSpanRef> ref;
   for (auto s : call.spans) ref.push_back({s.xLeft, s.xRight});
   const zref::WarpMapRef m{call.A.A00, call.A.A01, call.A.A02, call.A.A10, call.A.A11, call.A.A12};
-  zref::refWarpRows(c.kind, src.view(), want.destAt(call.yStart), want.step, call.yStart,
-                    call.yEnd, ref.data(), m, src.width - 1, src.height - 1);
+  zref::refWarpRows(c.kind, src.view(), want.destAt(call.yStart), want.step, call.yStart, call.yEnd,
+                    ref.data(), m, src.width - 1, src.height - 1);
   EXPECT_TRUE(got == want) << c.name;
 }
 
@@ -89,7 +89,8 @@ TEST_P(WarpKernels, MatchReference) {
     for (;;) {
       const double a = angle(rng), s = scale(rng);
       const double cu = 8 + 20 * unit(rng), cv = 7 + 14 * unit(rng);
-      ownpi_InverseCoeffs A{s * std::cos(a), -s * std::sin(a), 0, s * std::sin(a), s * std::cos(a), 0};
+      ownpi_InverseCoeffs A{s * std::cos(a), -s * std::sin(a), 0,
+                            s * std::sin(a), s * std::cos(a),  0};
       A.A02 = cu - A.A00 * 13 - A.A01 * 9;
       A.A12 = cv - A.A10 * 13 - A.A11 * 9;
       bool inside = true;
@@ -134,8 +135,8 @@ TEST_P(WarpKernels, MatchReference) {
         }
     // AC4 leaves the fourth value
     if (c.layout.stride == 4 && c.layout.channels == 3) {
-      EXPECT_TRUE(zt::isSentinel(out.planes[0][size_t(out.step) * 5 + (4 * 4 + 3) *
-                                                 zref::imgElemSize(c.type)]));
+      EXPECT_TRUE(zt::isSentinel(
+          out.planes[0][size_t(out.step) * 5 + (4 * 4 + 3) * zref::imgElemSize(c.type)]));
     }
   }
   // yEnd < yStart writes nothing
@@ -163,10 +164,10 @@ TEST(WarpNearest, TiesAndNoise) {
     int column;
   };
   const Row rows[] = {
-      {q4_ownpi_WarpAffine_NN_8_C1, 1, 2.5, 3},    {q4_ownpi_WarpAffine_NN_16_C1, 2, 2.5, 3},
-      {q4_ownpi_WarpAffine_NN_32_C1, 4, 2.5, 3},   {q4_ownpi_WarpAffine_NN_64_C1, 8, 2.5, 2},
-      {q4_ownpi_WarpAffine_NN_8_C1, 1, 3.5, 4},    {q4_ownpi_WarpAffine_NN_64_C1, 8, 3.5, 4},
-      {q4_ownpi_WarpAffine_NN_8_C1, 1, -1e-12, 0}, {q4_ownpi_WarpAffine_NN_16_C1, 2, -1e-12, 0},
+      {q4_ownpi_WarpAffine_NN_8_C1, 1, 2.5, 3},     {q4_ownpi_WarpAffine_NN_16_C1, 2, 2.5, 3},
+      {q4_ownpi_WarpAffine_NN_32_C1, 4, 2.5, 3},    {q4_ownpi_WarpAffine_NN_64_C1, 8, 2.5, 2},
+      {q4_ownpi_WarpAffine_NN_8_C1, 1, 3.5, 4},     {q4_ownpi_WarpAffine_NN_64_C1, 8, 3.5, 4},
+      {q4_ownpi_WarpAffine_NN_8_C1, 1, -1e-12, 0},  {q4_ownpi_WarpAffine_NN_16_C1, 2, -1e-12, 0},
       {q4_ownpi_WarpAffine_NN_32_C1, 4, -1e-12, 0}, {q4_ownpi_WarpAffine_NN_64_C1, 8, -1e-12, 0},
   };
   for (const Row& r : rows) {
@@ -203,9 +204,9 @@ TEST(WarpBilinear, HalfwayValues) {
       for (int x = 0; x < 4; ++x)
         for (int k = 0; k < r.layout.channels; ++k) {
           const size_t e = zref::imgElemSize(r.type);
-          unsigned char* p = r.layout.planar
-                                 ? src.planes[k].data() + y * src.step + x * e
-                                 : src.planes[0].data() + y * src.step + (x * r.layout.stride + k) * e;
+          unsigned char* p =
+              r.layout.planar ? src.planes[k].data() + y * src.step + x * e
+                              : src.planes[0].data() + y * src.step + (x * r.layout.stride + k) * e;
           zref::imgStore(r.type, p, x % 2 ? r.hi : r.lo);
         }
     const ownpi_RowSpan span{0, 0};

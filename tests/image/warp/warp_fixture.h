@@ -41,8 +41,13 @@ struct Image {
     planes.assign(n, std::vector<unsigned char>(size_t(step) * h, zt::kSentinelByte));
     for (int k = 0; k < n; ++k) ptrs[k] = planes[k].data();
   }
-  Image(const Image& o) : type(o.type), layout(o.layout), width(o.width), height(o.height),
-                          step(o.step), planes(o.planes) {
+  Image(const Image& o)
+      : type(o.type),
+        layout(o.layout),
+        width(o.width),
+        height(o.height),
+        step(o.step),
+        planes(o.planes) {
     for (size_t k = 0; k < planes.size(); ++k) ptrs[k] = planes[k].data();
   }
   Image& operator=(const Image&) = delete;
@@ -83,9 +88,9 @@ struct Image {
   // Element k of pixel (x, y) as a double.
   double at(int x, int y, int k = 0) const {
     const size_t e = zref::imgElemSize(type);
-    const unsigned char* p = layout.planar
-                                 ? planes[k].data() + y * step + size_t(x) * e
-                                 : planes[0].data() + y * step + (size_t(x) * layout.stride + k) * e;
+    const unsigned char* p =
+        layout.planar ? planes[k].data() + y * step + size_t(x) * e
+                      : planes[0].data() + y * step + (size_t(x) * layout.stride + k) * e;
     return zref::imgLoad(type, p);
   }
 };
