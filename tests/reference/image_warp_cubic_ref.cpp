@@ -28,10 +28,8 @@ void refWarpPoints(const WarpMapRef& m, int yStart, int i, int xl, int n, std::v
   }
 }
 
-namespace {
-
 template <class T>
-RefImage<T> refImage(const ImgView& s) {
+RefImage<T> refImageOf(const ImgView& s) {
   RefImage<T> r{};
   for (int c = 0; c < s.layout.channels; ++c)
     r.chan[c] = s.layout.planar ? static_cast<const T*>(s.plane[c])
@@ -42,6 +40,12 @@ RefImage<T> refImage(const ImgView& s) {
   r.planar = s.layout.planar;
   return r;
 }
+template RefImage<uint8_t> refImageOf<uint8_t>(const ImgView&);
+template RefImage<uint16_t> refImageOf<uint16_t>(const ImgView&);
+template RefImage<float> refImageOf<float>(const ImgView&);
+template RefImage<double> refImageOf<double>(const ImgView&);
+
+namespace {
 
 template <class T>
 T* dstElem(const ImgDest& d, std::ptrdiff_t rowOffset, long x, int c) {
@@ -107,7 +111,7 @@ void crPixel(const ImgView& s, const ImgDest& d, std::ptrdiff_t rowOffset, long 
     fx = float(u + 1e-7) - float(p.ix);
     fy = float(v + 1e-7) - float(p.iy);
   }
-  const RefImage<T> img = refImage<T>(s);
+  const RefImage<T> img = refImageOf<T>(s);
   const bool onePlane = s.layout.planar || s.layout.channels == 1;
   if (!border) {
     C wx[4], wy[4];
@@ -194,7 +198,7 @@ void lagrange(double t, double w[4]) {
 
 void cubic64Rows(const ImgView& s, const ImgDest& d, std::ptrdiff_t dstStep, int yStart, int yEnd,
                  const WarpSpanRef* spans, const WarpMapRef& m, int xLast, int yLast) {
-  const RefImage<double> img = refImage<double>(s);
+  const RefImage<double> img = refImageOf<double>(s);
   std::vector<double> us, vs;
   const double W = xLast + 1.0, H = yLast + 1.0;
   for (int i = 0; i <= yEnd - yStart; ++i) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "reference/image_cubic_ref.h"
 #include "reference/image_kernels_ref.h"
 #include "reference/image_warp_ref.h"
 
@@ -14,6 +15,10 @@ namespace zref {
 // span, rowU = a01 yStart + a02 accumulated by a01 per row (v alike).
 void refWarpPoints(const WarpMapRef& m, int yStart, int i, int xl, int n, std::vector<double>& u,
                    std::vector<double>& v);
+
+// The channel view of an image for the cubic references (T: uint8_t, uint16_t, float, double).
+template <class T>
+RefImage<T> refImageOf(const ImgView& s);
 
 enum class WarpCubicRef { CatmullRom, Cubic64 };
 

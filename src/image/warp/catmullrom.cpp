@@ -16,7 +16,7 @@ namespace {
 #define OWNPI_CR_BORDER(ts, T, F)                                                              \
   inline void crPixelB(const T* corner, int srcStep, int stride, T* out, int channels, F fx,   \
                        F fy, const int32_t xo[4], const int32_t yo[4]) {                       \
-    q4_ownpi_dInterPoint_CR_PixelB_##ts(corner, srcStep, stride, out, channels, fx, fy, xo, yo); \
+    q4_ownpi_dInterPoint_CR_PixelB_##ts(corner, srcStep, stride, out, channels, fx, fy, xo, yo);   \
   }                                                                                            \
   inline void crPlaneB(const T* const planes[], int srcStep, int srcOffset, T* const rows[],   \
                        int dstIndex, int n, F fx, F fy, const int32_t xo[4],                   \
@@ -111,8 +111,7 @@ inline void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, int x, d
   int32_t xs[4], ys[4];
   q4_setIndexCR(u, xLast + 1, xs);
   q4_setIndexCR(v, yLast + 1, ys);
-  const int32_t xo[4] = {xs[0], xs[1] - xs[0], xs[2] - xs[0], xs[3] - xs[0]};
-  const int32_t yo[4] = {ys[3] - ys[0], ys[1] - ys[0], ys[2] - ys[1], ys[3] - ys[2]};
+  const CROffsets o(xs, ys);
   const int step = int(src.step);
   if constexpr (L::planar) {
     const T* planes[L::planes];
@@ -121,10 +120,10 @@ inline void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, int x, d
       planes[k] = src.row(ys[0], k);
       rows[k] = &dst.at(0, k);
     }
-    crPlaneB(planes, step, int(xs[0] * sizeof(T)), rows, x, L::planes, p.fx, p.fy, xo, yo);
+    crPlaneB(planes, step, int(xs[0] * sizeof(T)), rows, x, L::planes, p.fx, p.fy, o.x, o.y);
   } else {
     crPixelB(src.row(ys[0], 0) + ptrdiff_t(xs[0]) * L::stride, step, L::stride, &dst.at(x, 0),
-             L::channels, p.fx, p.fy, xo, yo);
+             L::channels, p.fx, p.fy, o.x, o.y);
   }
 }
 

@@ -62,25 +62,12 @@ void runKernel(const KernelCase& c, zwt::Image& src, zwt::Image& img, const Call
   for (int k = 0; k < 4; ++k) EXPECT_EQ(rows[k], d.plane[k]) << "row pointers";
 }
 
-template <class T>
-zref::RefImage<T> refImage(const zwt::Image& s) {
-  zref::RefImage<T> r{};
-  for (int c = 0; c < s.layout.channels; ++c)
-    r.chan[c] = s.layout.planar ? static_cast<const T*>(s.ptrs[c])
-                                : static_cast<const T*>(s.ptrs[0]) + c;
-  r.pixStep = s.layout.planar ? 1 : s.layout.stride;
-  r.srcStep = s.step;
-  r.nCh = s.layout.channels;
-  r.planar = s.layout.planar;
-  return r;
-}
-
 // 8u, 16u, 32f cubic: the row reference of the remap kernels over the stepped points rounded to
 // single, with the region widened by one pixel.
 template <class T>
 void refCubicViaRows(zref::CubicKind kind, const zwt::Image& src, zwt::Image& want,
                      const Call& call) {
-  const zref::RefImage<T> s = refImage<T>(src);
+  const zref::RefImage<T> s = zref::refImageOf<T>(src.view());
   std::vector<double> us, vs;
   for (int i = 0; i <= call.yEnd - call.yStart; ++i) {
     const auto sp = call.spans[i];
