@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "image/kernels/cubic.h"
+#include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
 #include "image/warp/stepping.h"
 #include "image/warp/warp.h"
@@ -138,6 +139,85 @@ inline void crOne(const Source<T, L>& src, const DestRow<T, L>& dst, int x, doub
     crBorder(src, dst, x, u, v, xLast, yLast, p);
 }
 
+// One-channel spans eight pixels at a time: points located lane by lane in double, interior
+// lanes summed in vectors in the scalar order, the others through the border path. Returns
+// the column where the scalar walk goes on, with (u, v) its point.
+template <class T>
+int crSpanC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, ownpi_RowSpan s, double& u,
+               double& v, double du, double dv, int xLast, int yLast) {
+  using simd8::vf8;
+  const int srcStep = int(src.step);
+  if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return s.xLeft;
+  const char* base = src.plane[0];
+  int x = s.xLeft;
+  const __m256d bias = _mm256_set1_pd(1e-7), lim = _mm256_set1_pd(2147483648.0);
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+  const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  const __m256i hx = _mm256_set1_epi32(xLast - 1), hy = _mm256_set1_epi32(yLast - 1);
+  const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  for (; x + 7 <= s.xRight; x += 8) {
+    alignas(32) double us[8], vs[8];
+    for (int l = 0; l < 8; ++l, u += du, v += dv) {
+      us[l] = u;
+      vs[l] = v;
+    }
+    // qx = u + 1e-7 in double, truncated; the fraction float(qx) - float(ix) (y alike)
+    __m128i ixh[2], iyh[2];
+    __m128 fxh[2], fyh[2];
+    int okBits = 0;
+    for (int h = 0; h < 2; ++h) {
+      const __m256d qx = _mm256_add_pd(_mm256_load_pd(us + 4 * h), bias);
+      const __m256d qy = _mm256_add_pd(_mm256_load_pd(vs + 4 * h), bias);
+      const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(qx, absMask), lim, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(_mm256_and_pd(qy, absMask), lim, _CMP_LT_OQ));
+      okBits |= _mm256_movemask_pd(ok) << (4 * h);
+      ixh[h] = _mm256_cvttpd_epi32(qx);
+      iyh[h] = _mm256_cvttpd_epi32(qy);
+      fxh[h] = _mm_sub_ps(_mm256_cvtpd_ps(qx), _mm_cvtepi32_ps(ixh[h]));
+      fyh[h] = _mm_sub_ps(_mm256_cvtpd_ps(qy), _mm_cvtepi32_ps(iyh[h]));
+    }
+    const __m256i ix = _mm256_set_m128i(ixh[1], ixh[0]), iy = _mm256_set_m128i(iyh[1], iyh[0]);
+    const __m256i interior = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(ix, zero), _mm256_cmpgt_epi32(iy, zero)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
+    int bits = okBits & _mm256_movemask_ps(_mm256_castsi256_ps(interior));
+    if constexpr (std::is_same_v<T, float>) {  // pairs inline only together
+      const int pairs = bits & (bits >> 1) & 0x55;
+      bits = pairs | pairs << 1;
+    }
+    const int border = okBits & ~bits;
+    const __m256 mask = _mm256_castsi256_ps(
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), laneBit), laneBit));
+    const vf8 fxv(_mm256_set_m128(fxh[1], fxh[0])), fyv(_mm256_set_m128(fyh[1], fyh[0]));
+    if (border) {
+      alignas(32) float fx[8], fy[8];
+      _mm256_store_ps(fx, fxv.v);
+      _mm256_store_ps(fy, fyv.v);
+      for (int l = 0; l < 8; ++l)
+        if (border >> l & 1) {
+          CRPoint<float> p;
+          p.fx = fx[l];
+          p.fy = fy[l];
+          crBorder(src, dst, x + l, us[l], vs[l], xLast, yLast, p);
+        }
+    }
+    if (!bits) continue;
+    const __m256i o = simd8::windowOffset<T>(_mm256_sub_epi32(ix, one), _mm256_sub_epi32(iy, one),
+                                             srcStep);
+    vf8 wx[4], wy[4];
+    crWeights(fxv, wx);
+    crWeights(fyv, wy);
+    vf8 r[4];
+    for (int j = 0; j < 4; ++j) {
+      vf8 t[4];
+      simd8::loadTaps4<T>(base, _mm256_add_epi32(o, _mm256_set1_epi32(j * srcStep)), mask, t);
+      r[j] = wy[j] * ((wx[0] * t[0] + wx[1] * t[1]) + (wx[2] * t[2] + wx[3] * t[3]));
+    }
+    simd8::storeLanes(&dst.at(x, 0), (r[0] + r[2]) + (r[1] + r[3]), bits);
+  }
+  return x;
+}
+
 template <class T, class L>
 void warpCR(OWNPI_WARP_PARAMS) {
   (void)work;
@@ -146,6 +226,8 @@ void warpCR(OWNPI_WARP_PARAMS) {
   const double du = A->A00, dv = A->A10;
   warp::forEachSpan(dst, dstStep, yStart, yEnd, spans, *A, [&](ownpi_RowSpan s, double u, double v) {
     int x = s.xLeft;
+    if constexpr (std::is_same_v<L, C1> && simd8::kLaneLoads<T>)
+      x = crSpanC1x8(src, dst, s, u, v, du, dv, xLast, yLast);
     if constexpr (std::is_same_v<T, float>) {
       // pairs inline only when both windows are interior, else both through the helper
       for (; x < s.xRight; x += 2) {

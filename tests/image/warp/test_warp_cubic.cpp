@@ -255,6 +255,28 @@ TEST(WarpCatmullRom, FractionNearInteger) {
   EXPECT_EQ(onePoint(q4_ownpi_WarpAffine_CR_64f_C1, s64, W, H, u, NAN, 2.5), 2.5);
 }
 
+// A row of points that are not numbers is left alone in the blocked one-channel walk too.
+TEST(WarpCatmullRom, NaNRowLeftAlone) {
+  const int W = 12, H = 9;
+  const ownpi_RowSpan span{0, 19};
+  for (double bad : {double(NAN), 1e300}) {
+    const ownpi_InverseCoeffs A{0.3, 0, bad, 0, 0.2, 2};
+    std::vector<uint8_t> s8(W * H, 9), d8(20, 7);
+    std::vector<uint16_t> s16(W * H, 9), d16(20, 7);
+    std::vector<float> s32(W * H, 9), d32(20, 7);
+    q4_ownpi_WarpAffine_CR_8u_C1(s8.data(), d8.data(), W, 20, 0, 0, &span, &A, W - 1, H - 1, nullptr);
+    q4_ownpi_WarpAffine_CR_16u_C1(s16.data(), d16.data(), 2 * W, 40, 0, 0, &span, &A, W - 1, H - 1,
+                                  nullptr);
+    q4_ownpi_WarpAffine_CR_32f_C1(s32.data(), d32.data(), 4 * W, 80, 0, 0, &span, &A, W - 1, H - 1,
+                                  nullptr);
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(d8[i], 7);
+      EXPECT_EQ(d16[i], 7);
+      EXPECT_EQ(d32[i], 7.0f);
+    }
+  }
+}
+
 // 32f pairs: an interior and a border window in one pair both go through the helper, which
 // flushes a subnormal result to 0; alone, or in an interior pair, the result stays subnormal.
 TEST(WarpCatmullRom, PairsOf32f) {
