@@ -78,7 +78,7 @@ TEST_P(WarpKernels, MatchReference) {
   const KernelCase& c = GetParam();
   std::mt19937 rng(1234);
   zwt::Image src(c.type, c.layout, 37, 29);
-  src.randomize(rng);
+  src.randomize(rng, c.kind == WarpKindRef::Nearest);  // nearest moves any bits, NaNs too
   zwt::Image dst(c.type, c.layout, 26, 18);
   std::uniform_real_distribution<double> angle(-3.2, 3.2), scale(0.3, 1.2), unit(0, 1);
   for (int trial = 0; trial < 12; ++trial) {

@@ -52,14 +52,17 @@ struct Image {
   }
   Image& operator=(const Image&) = delete;
 
-  // Random element values: integers over their whole range, floats in -1000..1000.
-  void randomize(std::mt19937& rng) {
+  // Random element values: integers over their whole range, floats in -1000..1000 (or random
+  // bits, NaNs and infinities among them, with anyBits).
+  void randomize(std::mt19937& rng, bool anyBits = false) {
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_real_distribution<double> real(-1000, 1000);
     const size_t e = zref::imgElemSize(type);
     for (auto& p : planes)
       for (size_t i = 0; i + e <= p.size(); i += e) {
-        if (type == zref::ImgType::F32) {
+        if (anyBits) {
+          for (size_t b = 0; b < e; ++b) p[i + b] = uint8_t(byte(rng));
+        } else if (type == zref::ImgType::F32) {
           const float f = float(real(rng));
           std::memcpy(&p[i], &f, 4);
         } else if (type == zref::ImgType::F64) {
