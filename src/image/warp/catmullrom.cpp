@@ -139,9 +139,9 @@ inline void crOne(const Source<T, L>& src, const DestRow<T, L>& dst, int x, doub
     crBorder(src, dst, x, u, v, xLast, yLast, p);
 }
 
-// One-channel spans eight pixels at a time: points located lane by lane in double, interior
-// lanes summed in vectors in the scalar order, the others through the border path. Returns
-// the column where the scalar walk goes on, with (u, v) its point.
+// One-channel spans eight pixels at a time: points stepped one by one and located in double
+// vectors, interior lanes summed in vectors in the scalar order, the others through the border
+// path. Returns the column where the scalar walk goes on, with (u, v) its point.
 template <class T>
 int crSpanC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, ownpi_RowSpan s, double& u,
                double& v, double du, double dv, int xLast, int yLast) {
