@@ -1,8 +1,9 @@
-// Pixels per second of the one-channel 2D affine warp (8u, 16u, 32f; nearest and bilinear):
+// Pixels per second of the one-channel 2D affine warp (8u, 16u, 32f; nearest, bilinear, cubic
+// and Catmull-Rom):
 // a 2048 x 2048 image rotated by 30 degrees about its centre into a 2048 x 2048 destination,
 // on one thread. With OpenCV found at configure time, cv::warpAffine of the same map runs
 // beside it in a separate process (bench_opencv_warp_affine), one thread, inverse map,
-// transparent border.
+// transparent border; its INTER_CUBIC (a = -0.75) stands beside both cubic kinds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -67,6 +68,12 @@ BENCHMARK_CAPTURE(warp16u, nearest_16u, zvqInterNearest)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(warp16u, linear_16u, zvqInterLinear)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(warp32f, nearest_32f, zvqInterNearest)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(warp32f, linear_32f, zvqInterLinear)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warp8u, cubic_8u, zvqInterCubicLagrange)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warp8u, catmullrom_8u, zvqInterCatmullRom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warp16u, cubic_16u, zvqInterCubicLagrange)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warp16u, catmullrom_16u, zvqInterCatmullRom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warp32f, cubic_32f, zvqInterCubicLagrange)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warp32f, catmullrom_32f, zvqInterCatmullRom)->Unit(benchmark::kMillisecond);
 
 #ifdef ZVQR_OPENCV_WARP
 // Runs the OpenCV process once; it reports the median seconds of one warp.
@@ -96,6 +103,9 @@ OPENCV_CASE(16u, nearest)
 OPENCV_CASE(16u, linear)
 OPENCV_CASE(32f, nearest)
 OPENCV_CASE(32f, linear)
+OPENCV_CASE(8u, cubic)
+OPENCV_CASE(16u, cubic)
+OPENCV_CASE(32f, cubic)
 #endif
 
 }  // namespace

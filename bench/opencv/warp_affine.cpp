@@ -1,5 +1,5 @@
 // cv::warpAffine on one thread for bench_image_warp: the 2048 x 2048 rotation by 30 degrees
-// about the centre (inverse map, transparent border). Arguments: 8u|16u|32f nearest|linear.
+// about the centre (inverse map, transparent border). Arguments: 8u|16u|32f nearest|linear|cubic.
 // Prints the median process CPU seconds of one warp over 15 runs (as the bench counts its own).
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
   const int type = !std::strcmp(argv[1], "8u")    ? CV_8U
                    : !std::strcmp(argv[1], "16u") ? CV_16U
                                                   : CV_32F;
-  const int inter = !std::strcmp(argv[2], "nearest") ? cv::INTER_NEAREST : cv::INTER_LINEAR;
+  const int inter = !std::strcmp(argv[2], "nearest") ? cv::INTER_NEAREST
+                    : !std::strcmp(argv[2], "cubic") ? cv::INTER_CUBIC
+                                                     : cv::INTER_LINEAR;
   cv::setNumThreads(1);
   cv::Mat src(side, side, type), dst(side, side, type, cv::Scalar(0));
   cv::randu(src, 0, 250);

@@ -147,8 +147,7 @@ void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, in
   int32_t xs[4], ys[4];
   clampTaps(ix, xLast + 1, xs);
   clampTaps(iy, yLast + 1, ys);
-  const int32_t xo[4] = {xs[0], xs[1] - xs[0], xs[2] - xs[0], xs[3] - xs[0]};
-  const int32_t yo[4] = {ys[3] - ys[0], ys[1] - ys[0], ys[2] - ys[1], ys[3] - ys[2]};
+  const CROffsets o(xs, ys);
   const int step = int(src.step);
   if constexpr (L::planar) {
     const T* planes[L::planes];
@@ -158,10 +157,10 @@ void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, in
       rows[k] = &dst.at(0, k);
     }
     const int off = int(ptrdiff_t(ys[0]) * src.step + ptrdiff_t(xs[0]) * ptrdiff_t(sizeof(T)));
-    planeB(planes, step, off, rows, int(i), L::planes, fx, fy, xo, yo);
+    planeB(planes, step, off, rows, int(i), L::planes, fx, fy, o.x, o.y);
   } else {
     const T* corner = src.row(ys[0], 0) + ptrdiff_t(xs[0]) * L::stride;
-    pixelB(corner, step, L::stride, &dst.at(i, 0), L::channels, fx, fy, xo, yo);
+    pixelB(corner, step, L::stride, &dst.at(i, 0), L::channels, fx, fy, o.x, o.y);
   }
 }
 

@@ -7,14 +7,15 @@
 #include "image/warp/warp.h"
 #include "vector/zvqs.h"
 
-#define OWNPI_WARP_ROW(type8, typeL, layout) \
-  {OWNPI_WARP_NAME(NN, type8, layout), OWNPI_WARP_NAME(L, typeL, layout), nullptr, nullptr},
+#define OWNPI_WARP_ROW(type8, typeL, layout)                                    \
+  {OWNPI_WARP_NAME(NN, type8, layout), OWNPI_WARP_NAME(L, typeL, layout),        \
+   OWNPI_WARP_NAME(C, typeL, layout), OWNPI_WARP_NAME(CR, typeL, layout)},
 #define OWNPI_WARP_ROWS(type8, typeL)                                 \
   OWNPI_WARP_ROW(type8, typeL, C1) OWNPI_WARP_ROW(type8, typeL, C3)  \
   OWNPI_WARP_ROW(type8, typeL, AC4) OWNPI_WARP_ROW(type8, typeL, P3) \
   OWNPI_WARP_ROW(type8, typeL, C4) OWNPI_WARP_ROW(type8, typeL, P4)
 
-// Columns NN, L, cubic, Catmull-Rom; the last two are filled by the cubic kernels.
+// Columns NN, L, cubic, Catmull-Rom.
 constexpr ownpi_WarpRowKernel ownpi_WarpAffineFunc[18][4] = {
     OWNPI_WARP_ROWS(8, 8u) OWNPI_WARP_ROWS(32, 32f) OWNPI_WARP_ROWS(16, 16u)};
 constexpr ownpi_WarpRowKernel ownpi_WarpAffineFuncD[6][4] = {OWNPI_WARP_ROWS(64, 64f)};
@@ -83,7 +84,6 @@ ZvqStatusCode q4_ownpi_WarpAffine(const void* pSrc, ZvqiImageSize srcSize, int s
   if (!finite(q)) return zvqStatusWarnQuadOutside;
   const ownpi_WarpRowKernel kernel = type == 3 ? ownpi_WarpAffineFuncD[layout][kind >> 1]
                                                : ownpi_WarpAffineFunc[type * 6 + layout][kind >> 1];
-  if (!kernel) return zvqStatusBadInterpolation;
 
   // Inverse map from the quadrangle's edges; the orientation from the sign of D, which stays
   // right when 1 / D underflows to zero.
@@ -126,7 +126,7 @@ ZvqStatusCode q4_ownpi_WarpAffine(const void* pSrc, ZvqiImageSize srcSize, int s
   }
 
   Block workRow;
-  if (kind == 4) {
+  if (kind == 4 && type != 3) {  // the 64f cubic kernels need no work row
     const int64_t bytes = int64_t(dstRoi.width) * 8;
     if (bytes > INT32_MAX) return zvqStatusNoMemory;
     workRow.reset(q4_zvqsMalloc_8u(int(bytes)));

@@ -48,15 +48,25 @@ using ownpi_WarpRowKernel = void (*)(OWNPI_WARP_PARAMS);
   OWNPI_WARP_LAYOUTS(X, L, 8u) OWNPI_WARP_LAYOUTS(X, L, 16u) \
   OWNPI_WARP_LAYOUTS(X, L, 32f) OWNPI_WARP_LAYOUTS(X, L, 64f)
 
+// Cubic and Catmull-Rom by pixel type.
+#define OWNPI_WARP_KERNELS_C(X)                                                   \
+  OWNPI_WARP_LAYOUTS(X, C, 8u) OWNPI_WARP_LAYOUTS(X, C, 16u)                      \
+  OWNPI_WARP_LAYOUTS(X, C, 32f) OWNPI_WARP_LAYOUTS(X, C, 64f)
+#define OWNPI_WARP_KERNELS_CR(X)                                                  \
+  OWNPI_WARP_LAYOUTS(X, CR, 8u) OWNPI_WARP_LAYOUTS(X, CR, 16u)                    \
+  OWNPI_WARP_LAYOUTS(X, CR, 32f) OWNPI_WARP_LAYOUTS(X, CR, 64f)
+
 #define OWNPI_WARP_NAME(kind, type, layout) q4_ownpi_WarpAffine_##kind##_##type##_##layout
 #define OWNPI_WARP_DECLARE(kind, type, layout) \
   void OWNPI_WARP_NAME(kind, type, layout)(OWNPI_WARP_PARAMS);
 OWNPI_WARP_KERNELS_NN(OWNPI_WARP_DECLARE)
 OWNPI_WARP_KERNELS_L(OWNPI_WARP_DECLARE)
+OWNPI_WARP_KERNELS_C(OWNPI_WARP_DECLARE)
+OWNPI_WARP_KERNELS_CR(OWNPI_WARP_DECLARE)
 #undef OWNPI_WARP_DECLARE
 
 // Kernel tables: [type x 6 + layout][kind >> 1] for 8u, 32f, 16u, and [layout][kind >> 1] for
-// 64f. The cubic and Catmull-Rom columns are null until those kernels exist.
+// 64f.
 extern const ownpi_WarpRowKernel ownpi_WarpAffineFunc[18][4];
 extern const ownpi_WarpRowKernel ownpi_WarpAffineFuncD[6][4];
 
@@ -80,6 +90,26 @@ ZvqStatusCode q4_ownpi_WarpAffine(const void* pSrc, ZvqiImageSize srcSize, int s
                                   ZvqiImageRect srcRoi, void* pDst, int dstStep,
                                   ZvqiImageRect dstRoi, ownpi_TypeLayoutCode code,
                                   const ZvqiAffineCoeffs* coeffs, int interpolation);
+
+// The 64f driver (codes 24 to 29; no work row), the warp by inverse coefficients (destination
+// to source; kinds 1, 2, 4, never smoothed) and the warp of srcQuad onto dstQuad (kinds 1, 2, 4;
+// corner 3 of dstQuad replaced by the affine image of srcQuad's, zvqStatusWarnQuadNotAffine when
+// they differ).
+ZvqStatusCode q4_ownpi_WarpAffine_64f(const void* pSrc, ZvqiImageSize srcSize, int srcStep,
+                                      ZvqiImageRect srcRoi, void* pDst, int dstStep,
+                                      ZvqiImageRect dstRoi, ownpi_TypeLayoutCode code,
+                                      const ZvqiAffineCoeffs* coeffs, int interpolation);
+ZvqStatusCode q4_ownpi_WarpAffineBack(const void* pSrc, ZvqiImageSize srcSize, int srcStep,
+                                      ZvqiImageRect srcRoi, void* pDst, int dstStep,
+                                      ZvqiImageRect dstRoi, ownpi_TypeLayoutCode code,
+                                      const ZvqiAffineCoeffs* coeffs, int interpolation);
+ZvqStatusCode q4_ownpi_WarpAffineQ(const void* pSrc, ZvqiImageSize srcSize, int srcStep,
+                                   ZvqiImageRect srcRoi, const ownpi_AffineQuad srcQuad,
+                                   void* pDst, int dstStep, ZvqiImageRect dstRoi,
+                                   const ownpi_AffineQuad dstQuad, ownpi_TypeLayoutCode code,
+                                   int interpolation);
+// Warning of the quadrangle form: the warp was done with the parallelogram of corners 0 to 2.
+inline constexpr ZvqStatusCode zvqStatusWarnQuadNotAffine = ZvqStatusCode(28);
 
 // ---- quadrangle and transform helpers ----
 

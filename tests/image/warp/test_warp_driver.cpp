@@ -179,14 +179,6 @@ TEST(WarpDriver, CheckOrder) {
          a.c[1][2] = 2.2;
        }),
        zvqStatusWarnQuadOutside},
-      {"Catmull-Rom not yet", with([](Args& a) {
-         a.interpolation = zvqInterCatmullRom;
-         a.srcSize = {2, 2};
-         a.srcRoi = {0, 0, 2, 2};
-       }),
-       zvqStatusBadInterpolation},
-      {"cubic not yet", with([](Args& a) { a.interpolation = zvqInterCubicLagrange; }),
-       zvqStatusBadInterpolation},
   };
   for (const Row& r : rows) {
     Images im(r.args.code);
