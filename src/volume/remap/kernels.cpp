@@ -1,0 +1,117 @@
+// Volume remap voxel kernels (nearest, trilinear, four table cubics) and the row drivers that
+// call them once per destination row.
+#include "volume/remap/remap.h"
+#include "volume/remap/tables.h"
+#include "volume/remap/voxel.h"
+#include "volume/remap/kernels_simd.h"
+
+namespace {
+
+using namespace zvqr::volume;
+
+// Trilinear axis of a coordinate u inside [lower, upper]: taps i and i + 1, stepping back at
+// the upper bound; an axis of extent 1 reads its one voxel twice.
+inline LinearAxis linearAxis(float u, int lower, int upper) {
+  int i = static_cast<int>(u);
+  if (lower == upper) return {i, i, u - static_cast<float>(i)};
+  if (i == upper) i = upper - 1;
+  return {i, i + 1, u - static_cast<float>(i)};
+}
+
+// Cubic axis of u with upper bound `upper`: taps by the edge rule, weights from the table.
+inline CubicAxis cubicAxis(const float* table, float u, int upper) {
+  CubicAxis a;
+  const int i = static_cast<int>(u);
+  ownrCubicAxisWeights(table, u - static_cast<float>(i), a.w);
+  cubicTaps(i, upper, &a);
+  return a;
+}
+
+template <class T>
+void remapNearest(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int y0, int y1,
+                  int z0, int z1, int width, const float* px, const float* py, const float* pz) {
+  const BoxF box(x0, x1, y0, y1, z0, z1);
+  int n = remapNearestSimd(pSrc, pDst, srcStep, box, width, px, py, pz);
+  for (; n < width; ++n) {
+    const float x = px[n], y = py[n], z = pz[n];
+    if (!box.contains(x, y, z)) continue;
+    pDst[n] = *voxelAt(pSrc, srcStep, rintToInt(x), rintToInt(y), rintToInt(z));
+  }
+}
+
+template <class T>
+void remapLinear(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int y0, int y1,
+                 int z0, int z1, int width, const float* px, const float* py, const float* pz) {
+  const BoxF box(x0, x1, y0, y1, z0, z1);
+  int n = remapLinearSimd(pSrc, pDst, srcStep, box, x0, x1, y0, y1, z0, z1, width, px, py, pz);
+  for (; n < width; ++n) {
+    const float x = px[n], y = py[n], z = pz[n];
+    if (!box.contains(x, y, z)) continue;
+    const float r = trilinear(pSrc, srcStep, linearAxis(x, x0, x1), linearAxis(y, y0, y1),
+                              linearAxis(z, z0, z1));
+    pDst[n] = storeRounded<T>(r);
+  }
+}
+
+template <class T, const CubicTable& table>
+void remapCubic(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int y0, int y1,
+                int z0, int z1, int width, const float* px, const float* py, const float* pz) {
+  const BoxF box(x0, x1, y0, y1, z0, z1);
+  const float* t = table.data();
+  for (int n = 0; n < width; ++n) {
+    const float x = px[n], y = py[n], z = pz[n];
+    if (!box.contains(x, y, z)) continue;
+    pDst[n] = cubicVoxel(pSrc, srcStep, cubicAxis(t, x, x1), cubicAxis(t, y, y1),
+                         cubicAxis(t, z, z1));
+  }
+}
+
+template <class T>
+inline const float* mapRow(const float* plane, ptrdiff_t r, int step) {
+  return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(plane) + r * step);
+}
+
+// One kernel call per destination row; destination and map rows by their own byte steps.
+template <class T, ownrRemapKernel<T> kernel>
+void remapDriver(const T* const pSrc[], T* const pDst[], int srcStep, int dstStep,
+                 const float* const pxMap[], const float* const pyMap[],
+                 const float* const pzMap[], int mapStep, int x0, int y0, int z0, int x1, int y1,
+                 int z1, int width, int height, int depth) {
+  for (int k = 0; k < depth; ++k) {
+    uint8_t* d = reinterpret_cast<uint8_t*>(pDst[k]);
+    for (int r = 0; r < height; ++r) {
+      const ptrdiff_t row = r;
+      kernel(pSrc, reinterpret_cast<T*>(d + row * dstStep), srcStep, x0, x1, y0, y1, z0, z1,
+             width, mapRow<T>(pxMap[k], row, mapStep), mapRow<T>(pyMap[k], row, mapStep),
+             mapRow<T>(pzMap[k], row, mapStep));
+    }
+  }
+}
+
+}  // namespace
+
+#define ZVQR_REMAP_DEFINE(bits, T, kind, impl)                                                  \
+  void q4_ownpr_Remap##bits##kind(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1,  \
+                                  int y0, int y1, int z0, int z1, int width, const float* px,   \
+                                  const float* py, const float* pz) {                           \
+    impl(pSrc, pDst, srcStep, x0, x1, y0, y1, z0, z1, width, px, py, pz);                       \
+  }                                                                                             \
+  void q4_ownrRemap##bits##kind(const T* const pSrc[], T* const pDst[], int srcStep,            \
+                                int dstStep, const float* const pxMap[],                        \
+                                const float* const pyMap[], const float* const pzMap[],         \
+                                int mapStep, int x0, int y0, int z0, int x1, int y1, int z1,    \
+                                int width, int height, int depth) {                             \
+    remapDriver<T, q4_ownpr_Remap##bits##kind>(pSrc, pDst, srcStep, dstStep, pxMap, pyMap,      \
+                                               pzMap, mapStep, x0, y0, z0, x1, y1, z1, width,   \
+                                               height, depth);                                  \
+  }
+#define ZVQR_REMAP_DEFINE_TYPE(bits, T)                       \
+  ZVQR_REMAP_DEFINE(bits, T, N, remapNearest<T>)              \
+  ZVQR_REMAP_DEFINE(bits, T, L, remapLinear<T>)               \
+  ZVQR_REMAP_DEFINE(bits, T, C0, (remapCubic<T, tblC0>))      \
+  ZVQR_REMAP_DEFINE(bits, T, C1, (remapCubic<T, tblC1>))      \
+  ZVQR_REMAP_DEFINE(bits, T, C2, (remapCubic<T, tblC2>))      \
+  ZVQR_REMAP_DEFINE(bits, T, C3, (remapCubic<T, tblC3>))
+ZVQR_REMAP_DEFINE_TYPE(8, uint8_t)
+ZVQR_REMAP_DEFINE_TYPE(16, uint16_t)
+ZVQR_REMAP_DEFINE_TYPE(32, float)

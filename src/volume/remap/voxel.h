@@ -1,0 +1,187 @@
+// Per-voxel building blocks of the volume remap and warp kernels: exact bound tests, element
+// conversions, and the trilinear and cubic sums over taps chosen by the caller.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace zvqr::volume {
+
+// Bounds as floats rounded toward the inside of the box, so that a float coordinate passes
+// exactly when it lies within the integer bounds (also above 2^24, where not every integer
+// is a float).
+inline float lowerBoundF(int v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) < v ? std::nextafter(f, INFINITY) : f;
+}
+inline float upperBoundF(int v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) > v ? std::nextafter(f, -INFINITY) : f;
+}
+
+// Inclusive float box; a NaN coordinate fails every comparison.
+struct BoxF {
+  float x0, x1, y0, y1, z0, z1;
+  BoxF(int ix0, int ix1, int iy0, int iy1, int iz0, int iz1)
+      : x0(lowerBoundF(ix0)), x1(upperBoundF(ix1)), y0(lowerBoundF(iy0)), y1(upperBoundF(iy1)),
+        z0(lowerBoundF(iz0)), z1(upperBoundF(iz1)) {}
+  bool contains(float x, float y, float z) const {
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1 && z >= z0 && z <= z1;
+  }
+};
+
+// Element (x, y) of plane z, offsets in ptrdiff_t.
+template <class T>
+inline const T* voxelAt(const T* const pSrc[], ptrdiff_t step, int x, int y, int z) {
+  return pSrc[z] + static_cast<ptrdiff_t>(y) * step + x;
+}
+
+// Round to nearest, ties to even, under the current rounding mode.
+inline int rintToInt(float v) { return static_cast<int>(std::lrint(v)); }
+
+template <class T>
+inline constexpr float maxValueOf() {
+  return std::is_same_v<T, uint8_t> ? 255.0f : 65535.0f;
+}
+
+// Integer store of a result that stays within the element range (trilinear).
+template <class T>
+inline T storeRounded(float r) {
+  if constexpr (std::is_same_v<T, float>) return r;
+  else return static_cast<T>(rintToInt(r));
+}
+
+// Cubic interior store: rounded to nearest even, then limited to the element range.
+template <class T>
+inline T storeSaturated(float r) {
+  if constexpr (std::is_same_v<T, float>) {
+    return r;
+  } else {
+    const float c = std::fmin(std::fmax(r, 0.0f), maxValueOf<T>());
+    return static_cast<T>(rintToInt(c));
+  }
+}
+
+// Cubic border store: (double) r + 0.5000001, truncated toward zero, limited to the range.
+template <class T>
+inline T storeBorder(float r) {
+  if constexpr (std::is_same_v<T, float>) {
+    return r;
+  } else {
+    const double v = static_cast<double>(r) + 0.5000001;
+    const double c = std::fmin(std::fmax(v, 0.0), static_cast<double>(maxValueOf<T>()));
+    return static_cast<T>(static_cast<int>(c));
+  }
+}
+
+// Two taps and the fraction of one trilinear axis.
+struct LinearAxis {
+  int i0, i1;
+  float f;
+};
+
+// Trilinear blend of the eight taps, x then y then z, weights 1.0 - f and f, all in single.
+template <class T>
+inline float trilinear(const T* const pSrc[], ptrdiff_t step, const LinearAxis& ax,
+                       const LinearAxis& ay, const LinearAxis& az) {
+  const float gx = 1.0f - ax.f, gy = 1.0f - ay.f, gz = 1.0f - az.f;
+  float b[2];
+  for (int k = 0; k < 2; ++k) {
+    const int z = k == 0 ? az.i0 : az.i1;
+    float a[2];
+    for (int j = 0; j < 2; ++j) {
+      const T* row = voxelAt(pSrc, step, 0, j == 0 ? ay.i0 : ay.i1, z);
+      a[j] = static_cast<float>(row[ax.i0]) * gx + static_cast<float>(row[ax.i1]) * ax.f;
+    }
+    b[k] = a[0] * gy + a[1] * ay.f;
+  }
+  return b[0] * gz + b[1] * az.f;
+}
+
+// Four taps and weights of one cubic axis; interior when the taps are i - 1 ... i + 2.
+struct CubicAxis {
+  int tap[4];
+  float w[4];
+  bool interior;
+};
+
+// Taps of base index i with upper box bound u: the edge voxel repeats below index 0 and above
+// the bound, except that i = 0 always reads 0, 0, 1, 2.
+inline void cubicTaps(int i, int u, CubicAxis* a) {
+  a->interior = false;
+  if (i <= 0) {
+    a->tap[0] = 0, a->tap[1] = 0, a->tap[2] = 1, a->tap[3] = 2;
+  } else if (i == u - 1) {
+    a->tap[0] = i - 1, a->tap[1] = i, a->tap[2] = i + 1, a->tap[3] = i + 1;
+  } else if (i >= u) {
+    a->tap[0] = i - 1, a->tap[1] = i, a->tap[2] = i, a->tap[3] = i;
+  } else {
+    a->tap[0] = i - 1, a->tap[1] = i, a->tap[2] = i + 1, a->tap[3] = i + 2;
+    a->interior = true;
+  }
+}
+
+// Interior sum: rows as one 4-lane product summed pairwise, planes (0 + 1) + (2 + 3), the
+// total (0 + 2) + (1 + 3).
+template <class T>
+inline float cubicInterior(const T* const pSrc[], ptrdiff_t step, const CubicAxis& ax,
+                           const CubicAxis& ay, const CubicAxis& az) {
+  const __m128 wx = _mm_loadu_ps(ax.w);
+  float s[4];
+  for (int k = 0; k < 4; ++k) {
+    float r[4];
+    for (int j = 0; j < 4; ++j) {
+      const T* e = voxelAt(pSrc, step, ax.tap[0], ay.tap[j], az.tap[k]);
+      __m128 v;
+      if constexpr (std::is_same_v<T, float>) {
+        v = _mm_loadu_ps(e);
+      } else if constexpr (std::is_same_v<T, uint16_t>) {
+        v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e))));
+      } else {
+        int32_t w;
+        __builtin_memcpy(&w, e, 4);
+        v = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w)));
+      }
+      const __m128 p = _mm_mul_ps(v, wx);
+      const __m128 h = _mm_hadd_ps(p, p);  // (p0 + p1, p2 + p3, ...)
+      r[j] = _mm_cvtss_f32(_mm_hadd_ps(h, h));
+    }
+    s[k] = (r[0] * ay.w[0] + r[1] * ay.w[1]) + (r[2] * ay.w[2] + r[3] * ay.w[3]);
+  }
+  return (s[0] * az.w[0] + s[2] * az.w[2]) + (s[1] * az.w[1] + s[3] * az.w[3]);
+}
+
+// Border sum: every stage left to right over the limited taps.
+template <class T>
+inline float cubicBorder(const T* const pSrc[], ptrdiff_t step, const CubicAxis& ax,
+                         const CubicAxis& ay, const CubicAxis& az) {
+  float t = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    float s = 0.0f;
+    for (int j = 0; j < 4; ++j) {
+      const T* row = voxelAt(pSrc, step, 0, ay.tap[j], az.tap[k]);
+      float r = static_cast<float>(row[ax.tap[0]]) * ax.w[0];
+      r = r + static_cast<float>(row[ax.tap[1]]) * ax.w[1];
+      r = r + static_cast<float>(row[ax.tap[2]]) * ax.w[2];
+      r = r + static_cast<float>(row[ax.tap[3]]) * ax.w[3];
+      s = j == 0 ? r * ay.w[0] : s + r * ay.w[j];
+    }
+    t = k == 0 ? s * az.w[0] : t + s * az.w[k];
+  }
+  return t;
+}
+
+// The cubic voxel, stored by the path its taps select.
+template <class T>
+inline T cubicVoxel(const T* const pSrc[], ptrdiff_t step, const CubicAxis& ax,
+                    const CubicAxis& ay, const CubicAxis& az) {
+  if (ax.interior && ay.interior && az.interior)
+    return storeSaturated<T>(cubicInterior(pSrc, step, ax, ay, az));
+  return storeBorder<T>(cubicBorder(pSrc, step, ax, ay, az));
+}
+
+}  // namespace zvqr::volume
