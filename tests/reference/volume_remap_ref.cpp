@@ -7,9 +7,8 @@
 namespace zref {
 namespace {
 
-bool accepted(const RemapBox& b, float x, float y, float z) {
-  const double X = x, Y = y, Z = z;
-  return X >= b.x0 && X <= b.x1 && Y >= b.y0 && Y <= b.y1 && Z >= b.z0 && Z <= b.z1;
+bool accepted(const RemapBox& b, double x, double y, double z) {
+  return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1 && z >= b.z0 && z <= b.z1;
 }
 
 template <class T>
@@ -18,16 +17,17 @@ float at(const Volume<T>& v, long x, long y, long z) {
 }
 
 // Trilinear taps of one axis: floor, one back at the upper bound unless the extent is 1.
-void linearTaps(float u, int lo, int hi, long* i0, long* i1, float* f) {
+// The fraction is the coordinate in single minus the index in single.
+void linearTaps(double u, int lo, int hi, long* i0, long* i1, float* f) {
   long i = static_cast<long>(std::floor(u));
   if (lo != hi && i == hi) i = hi - 1;
   *i0 = i;
   *i1 = lo == hi ? i : i + 1;
-  *f = u - static_cast<float>(i);
+  *f = static_cast<float>(u) - static_cast<float>(i);
 }
 
 template <class T>
-float trilinear32(const Volume<T>& s, const RemapBox& b, float x, float y, float z) {
+float trilinear32(const Volume<T>& s, const RemapBox& b, double x, double y, double z) {
   long x0, x1, y0, y1, z0, z1;
   float fx, fy, fz;
   linearTaps(x, b.x0, b.x1, &x0, &x1, &fx);
@@ -54,10 +54,10 @@ struct CubicTaps {
   bool inner;
 };
 
-CubicTaps cubicTaps(const std::array<float, 208>& t, float u, int hi) {
+CubicTaps cubicTaps(const std::array<float, 208>& t, double u, int hi) {
   CubicTaps c;
   const long i = static_cast<long>(std::floor(u));
-  const float f = u - static_cast<float>(i);
+  const float f = static_cast<float>(u) - static_cast<float>(i);
   const float offsets[4] = {-1.0f, 0.0f, 1.0f, 2.0f};
   for (int k = 0; k < 4; ++k) c.w[k] = lookup(t, std::fabs(-f + offsets[k]));
   c.inner = false;
@@ -75,7 +75,7 @@ CubicTaps cubicTaps(const std::array<float, 208>& t, float u, int hi) {
 }
 
 template <class T>
-T cubic(const Volume<T>& s, const RemapBox& b, int code, float x, float y, float z) {
+T cubic(const Volume<T>& s, const RemapBox& b, int code, double x, double y, double z) {
   const auto& t = remap_cubic_table(code);
   const CubicTaps cx = cubicTaps(t, x, b.x1), cy = cubicTaps(t, y, b.y1), cz = cubicTaps(t, z, b.z1);
   const bool inner = cx.inner && cy.inner && cz.inner;
@@ -133,8 +133,8 @@ const std::array<float, 208>& remap_cubic_table(int code) {
 }
 
 template <class T>
-bool ref_remap_voxel(const Volume<T>& src, const RemapBox& box, int code, float x, float y,
-                     float z, T* out) {
+bool ref_volume_voxel(const Volume<T>& src, const RemapBox& box, int code, double x, double y,
+                      double z, T* out) {
   if (!accepted(box, x, y, z)) return false;
   if (code == 1) {
     *out = src.at(int(std::nearbyint(x)), int(std::nearbyint(y)), int(std::nearbyint(z)));
@@ -168,8 +168,8 @@ bool ref_remap_trilinear_double(const Volume<T>& s, const RemapBox& b, float x, 
 }
 
 #define ZREF_REMAP_INSTANTIATE(T)                                                             \
-  template bool ref_remap_voxel<T>(const Volume<T>&, const RemapBox&, int, float, float,      \
-                                   float, T*);                                                \
+  template bool ref_volume_voxel<T>(const Volume<T>&, const RemapBox&, int, double, double,   \
+                                    double, T*);                                              \
   template bool ref_remap_trilinear_double<T>(const Volume<T>&, const RemapBox&, float, float, \
                                               float, double*);
 ZREF_REMAP_INSTANTIATE(uint8_t)

@@ -1,4 +1,4 @@
-// Plain per-voxel reference of the volume remap kernels, written from the kernel formulas: the
+// Plain per-voxel reference of the volume remap and warp kernels, written from the kernel formulas: the
 // inclusion test in double, nearest by rounding half to even, trilinear and the four table
 // cubics in single precision in the stated order, and a double-precision trilinear.
 #pragma once
@@ -20,11 +20,13 @@ const std::array<float, 208>& remap_cubic_table(int code);
 // The exact kernel value of a cubic code at distance d (long double).
 long double remap_cubic_kernel(int code, long double d);
 
-// Value of the remap at source point (x, y, z) for code 1, 2 or 4 to 7; false when the point is
-// not accepted (outside the box or NaN), then *out is not written.
+// Value of the remap or warp kernel at source point (x, y, z) for code 1, 2 or 4 to 7; false
+// when the point is not accepted (outside the box or NaN), then *out is not written. Indices
+// come from the point itself, fractions from the point rounded to single (a remap's float
+// coordinates pass through unchanged).
 template <class T>
-bool ref_remap_voxel(const Volume<T>& src, const RemapBox& box, int code, float x, float y,
-                     float z, T* out);
+bool ref_volume_voxel(const Volume<T>& src, const RemapBox& box, int code, double x, double y,
+                      double z, T* out);
 
 // Trilinear value in double precision (taps and fractions as the single-precision kernel).
 template <class T>

@@ -1,31 +1,12 @@
 // Volume remap voxel kernels (nearest, trilinear, four table cubics) and the row drivers that
 // call them once per destination row.
 #include "volume/remap/remap.h"
-#include "volume/remap/tables.h"
 #include "volume/remap/voxel.h"
 #include "volume/remap/kernels_simd.h"
 
 namespace {
 
 using namespace zvqr::volume;
-
-// Trilinear axis of a coordinate u inside [lower, upper]: taps i and i + 1, stepping back at
-// the upper bound; an axis of extent 1 reads its one voxel twice.
-inline LinearAxis linearAxis(float u, int lower, int upper) {
-  int i = static_cast<int>(u);
-  if (lower == upper) return {i, i, u - static_cast<float>(i)};
-  if (i == upper) i = upper - 1;
-  return {i, i + 1, u - static_cast<float>(i)};
-}
-
-// Cubic axis of u with upper bound `upper`: taps by the edge rule, weights from the table.
-inline CubicAxis cubicAxis(const float* table, float u, int upper) {
-  CubicAxis a;
-  const int i = static_cast<int>(u);
-  ownrCubicAxisWeights(table, u - static_cast<float>(i), a.w);
-  cubicTaps(i, upper, &a);
-  return a;
-}
 
 template <class T>
 void remapNearest(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int y0, int y1,
@@ -47,8 +28,8 @@ void remapLinear(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, in
   for (; n < width; ++n) {
     const float x = px[n], y = py[n], z = pz[n];
     if (!box.contains(x, y, z)) continue;
-    const float r = trilinear(pSrc, srcStep, linearAxis(x, x0, x1), linearAxis(y, y0, y1),
-                              linearAxis(z, z0, z1));
+    const float r = trilinear(pSrc, srcStep, linearAxis(x, int(x), x0, x1),
+                              linearAxis(y, int(y), y0, y1), linearAxis(z, int(z), z0, z1));
     pDst[n] = storeRounded<T>(r);
   }
 }
@@ -61,8 +42,8 @@ void remapCubic(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int
   for (int n = 0; n < width; ++n) {
     const float x = px[n], y = py[n], z = pz[n];
     if (!box.contains(x, y, z)) continue;
-    pDst[n] = cubicVoxel(pSrc, srcStep, cubicAxis(t, x, x1), cubicAxis(t, y, y1),
-                         cubicAxis(t, z, z1));
+    pDst[n] = cubicVoxel(pSrc, srcStep, cubicAxis(t, x, int(x), x1),
+                         cubicAxis(t, y, int(y), y1), cubicAxis(t, z, int(z), z1));
   }
 }
 

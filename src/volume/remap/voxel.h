@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "volume/remap/tables.h"
+
 namespace zvqr::volume {
 
 // Bounds as floats rounded toward the inside of the box, so that a float coordinate passes
@@ -102,6 +104,14 @@ inline float trilinear(const T* const pSrc[], ptrdiff_t step, const LinearAxis& 
   return b[0] * gz + b[1] * az.f;
 }
 
+// Trilinear axis of base index i (the coordinate truncated) and the coordinate u in single:
+// taps i and i + 1, one back at the upper bound; an axis of extent 1 reads its voxel twice.
+inline LinearAxis linearAxis(float u, int i, int lower, int upper) {
+  if (lower == upper) return {i, i, u - static_cast<float>(i)};
+  if (i == upper) i = upper - 1;
+  return {i, i + 1, u - static_cast<float>(i)};
+}
+
 // Four taps and weights of one cubic axis; interior when the taps are i - 1 ... i + 2.
 struct CubicAxis {
   int tap[4];
@@ -123,6 +133,14 @@ inline void cubicTaps(int i, int u, CubicAxis* a) {
     a->tap[0] = i - 1, a->tap[1] = i, a->tap[2] = i + 1, a->tap[3] = i + 2;
     a->interior = true;
   }
+}
+
+// Cubic axis of base index i and the coordinate u in single, upper box bound `upper`.
+inline CubicAxis cubicAxis(const float* table, float u, int i, int upper) {
+  CubicAxis a;
+  ownrCubicAxisWeights(table, u - static_cast<float>(i), a.w);
+  cubicTaps(i, upper, &a);
+  return a;
 }
 
 // Interior sum: rows as one 4-lane product summed pairwise, planes (0 + 1) + (2 + 3), the

@@ -221,8 +221,8 @@ TEST(RemapLowering, ByTheVolumeNotTheBox) {
     bool differs = false;
     for (size_t i = 0; i < pts.size(); ++i) {
       float want = 0, other = 0;
-      ASSERT_TRUE(zref::ref_remap_voxel(dense, box, c.runs, pts[i][0], pts[i][1], pts[i][2], &want));
-      ASSERT_TRUE(zref::ref_remap_voxel(dense, box, c.not_, pts[i][0], pts[i][1], pts[i][2], &other));
+      ASSERT_TRUE(zref::ref_volume_voxel(dense, box, c.runs, pts[i][0], pts[i][1], pts[i][2], &want));
+      ASSERT_TRUE(zref::ref_volume_voxel(dense, box, c.not_, pts[i][0], pts[i][1], pts[i][2], &other));
       ZT_EXPECT_BITS_EQ(want, got[i]);
       differs |= !zt::sameBits(want, other);
     }
@@ -241,7 +241,7 @@ TYPED_TEST(RemapFront, SmoothingCubicsOnTwoPlanes) {
     const auto got = remapPoints(src, {0, 0, 0, 8, 8, 4}, code, pts);
     for (size_t i = 0; i < pts.size(); ++i) {
       T want{};
-      ASSERT_TRUE(zref::ref_remap_voxel(dense, {0, 0, 0, 7, 7, 3}, code, pts[i][0], pts[i][1],
+      ASSERT_TRUE(zref::ref_volume_voxel(dense, {0, 0, 0, 7, 7, 3}, code, pts[i][0], pts[i][1],
                                         pts[i][2], &want));
       EXPECT_TRUE(std::memcmp(&want, &got[i], sizeof(T)) == 0) << code;
     }

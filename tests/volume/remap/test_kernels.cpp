@@ -85,7 +85,7 @@ TYPED_TEST(RemapKernels, MatchReferenceBitForBit) {
         for (int j = 0; j < H; ++j)
           for (int i = 0; i < W; ++i) {
             T want = rm::sentinel<T>();
-            written += zref::ref_remap_voxel(dense, box, code, m.x.at(i, j, k), m.y.at(i, j, k),
+            written += zref::ref_volume_voxel(dense, box, code, m.x.at(i, j, k), m.y.at(i, j, k),
                                              m.z.at(i, j, k), &want);
             ASSERT_TRUE(sameValue(want, dst.at(i, j, k)))
                 << "voxel " << i << "," << j << "," << k << " at (" << m.x.at(i, j, k) << ", "
