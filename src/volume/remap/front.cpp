@@ -11,11 +11,6 @@ namespace {
 // Until the 2D remap front ends exist, a one-plane source is refused with this status.
 constexpr ZvqStatusCode kOnePlanePending = zvqStatusBadAlgorithm;
 
-bool knownCode(int c) {
-  return c == zvqInterNearest || c == zvqInterLinear || c == zvqInterCubicLagrange ||
-         c == zvqInterCubicBSpline || c == zvqInterCatmullRom || c == zvqInterCubicBC;
-}
-
 template <class T>
 struct Member;
 template <>
@@ -48,11 +43,9 @@ ZvqStatusCode remap(const T* const pSrc[], ZvqrVolumeSize srcVolume, int srcStep
   if (!pSrc || !pDst) return zvqStatusNullPointer;
   if (!pxMap || !pyMap || !pzMap) return zvqStatusNullPointer;
   if (srcVolume.width <= 0 || srcVolume.height <= 0 || srcVolume.depth <= 0) return zvqStatusBadSize;
-  if (srcVoi.x < 0 || srcVoi.width <= 0 || srcVoi.y < 0 || srcVoi.height <= 0 || srcVoi.z < 0 ||
-      srcVoi.depth <= 0)
-    return zvqStatusBadSize;
+  if (!ownrBoxIsValid(srcVoi)) return zvqStatusBadSize;
   if (dstVolume.width <= 0 || dstVolume.height <= 0 || dstVolume.depth <= 0) return zvqStatusBadSize;
-  if (!knownCode(interpolation)) return zvqStatusBadInterpolation;
+  if (!ownrKnownInterpolation(interpolation)) return zvqStatusBadInterpolation;
 
   if (srcVolume.depth == 1)
     return Member<T>::onePlane(pSrc[0], {srcVolume.width, srcVolume.height}, srcStep,
@@ -87,6 +80,15 @@ void remapPar(const T* const pSrc[], T* const pDst[], int srcStep, int dstStep,
 }
 
 }  // namespace
+
+bool ownrKnownInterpolation(int c) {
+  return c == zvqInterNearest || c == zvqInterLinear || c == zvqInterCubicLagrange ||
+         c == zvqInterCubicBSpline || c == zvqInterCatmullRom || c == zvqInterCubicBC;
+}
+
+bool ownrBoxIsValid(ZvqrVolumeBox b) {
+  return b.x >= 0 && b.width > 0 && b.y >= 0 && b.height > 0 && b.z >= 0 && b.depth > 0;
+}
 
 bool ownrClipVoi(ZvqrVolumeSize srcVolume, ZvqrVolumeBox srcVoi, ownrVoiBounds* pBounds) {
   if (srcVoi.x >= srcVolume.width || srcVoi.y >= srcVolume.height || srcVoi.z >= srcVolume.depth)

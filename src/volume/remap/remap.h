@@ -53,6 +53,12 @@ struct ownrVoiBounds {
   int x0, y0, z0, x1, y1, z1;
 };
 
+// Whether a code is one of the volume codes 1, 2, 4, 5, 6, 7 (compared as a whole word).
+bool ownrKnownInterpolation(int interpolation);
+
+// Whether a box has its origin at 0 or above and extents above 0.
+bool ownrBoxIsValid(ZvqrVolumeBox box);
+
 // Bounds of srcVoi clipped to the volume; false when its origin lies outside the volume.
 bool ownrClipVoi(ZvqrVolumeSize srcVolume, ZvqrVolumeBox srcVoi, ownrVoiBounds* pBounds);
 
