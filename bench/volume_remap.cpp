@@ -6,12 +6,12 @@
 #include <omp.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "volume/remap/remap.h"
+#include "python_peer.h"
 #include "zvqcore.h"
 
 namespace {
@@ -121,19 +121,8 @@ const char* kScript =
     "print(best)\n";
 
 double runSciPy(int type, int order) {
-  const char* python = "/usr/bin/python3";
-  if (FILE* probe = std::fopen(python, "r")) std::fclose(probe);
-  else return -1;
-  std::string quoted;
-  for (char c : std::string(kScript)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  const std::string cmd = std::string(python) + " -c '" + quoted + "' " + (type ? "32f" : "8u") +
-                          " " + std::to_string(order) + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return -1;
-  double seconds = -1;
-  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-  pclose(p);
-  return seconds;
+  return zvqr::bench::pythonPeerSeconds(kScript, std::string(type ? "32f" : "8u") + " " +
+                                                     std::to_string(order));
 }
 
 // args: type, order

@@ -2,7 +2,6 @@
 // call them once per destination row.
 #include "volume/remap/remap.h"
 #include "volume/remap/voxel.h"
-#include "volume/remap/kernels_simd.h"
 
 namespace {
 
@@ -12,8 +11,7 @@ template <class T>
 void remapNearest(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int y0, int y1,
                   int z0, int z1, int width, const float* px, const float* py, const float* pz) {
   const BoxF box(x0, x1, y0, y1, z0, z1);
-  int n = remapNearestSimd(pSrc, pDst, srcStep, box, width, px, py, pz);
-  for (; n < width; ++n) {
+  for (int n = 0; n < width; ++n) {
     const float x = px[n], y = py[n], z = pz[n];
     if (!box.contains(x, y, z)) continue;
     pDst[n] = *voxelAt(pSrc, srcStep, rintToInt(x), rintToInt(y), rintToInt(z));
@@ -24,8 +22,7 @@ template <class T>
 void remapLinear(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int y0, int y1,
                  int z0, int z1, int width, const float* px, const float* py, const float* pz) {
   const BoxF box(x0, x1, y0, y1, z0, z1);
-  int n = remapLinearSimd(pSrc, pDst, srcStep, box, x0, x1, y0, y1, z0, z1, width, px, py, pz);
-  for (; n < width; ++n) {
+  for (int n = 0; n < width; ++n) {
     const float x = px[n], y = py[n], z = pz[n];
     if (!box.contains(x, y, z)) continue;
     const float r = trilinear(pSrc, srcStep, linearAxis(x, int(x), x0, x1),
