@@ -12,10 +12,10 @@ namespace zvqr::volume {
 inline constexpr int kCubicTableSize = 208;
 using CubicTable = std::array<float, kCubicTableSize>;
 
-// One piece of a cubic in d = i / 100 with integer coefficients over a common denominator:
+// One segment of a cubic in d = i / 100 with integer coefficients over a common denominator:
 // k = (c3 i^3 + 100 c2 i^2 + 10^4 c1 i + 10^6 c0) / (10^6 den), exact in 64 bits and rounded
 // once by the division.
-struct CubicPiece {
+struct CubicSegment {
   int64_t c3, c2, c1, c0, den;
   constexpr float at(int64_t i) const {
     const int64_t num = c3 * i * i * i + c2 * 100 * i * i + c1 * 10000 * i + c0 * 1000000;
@@ -23,13 +23,13 @@ struct CubicPiece {
   }
 };
 
-constexpr CubicTable makeCubicTable(CubicPiece inner, CubicPiece outer) {
+constexpr CubicTable makeCubicTable(CubicSegment inner, CubicSegment outer) {
   CubicTable t{};
   for (int i = 0; i < 200; ++i) t[i] = i < 100 ? inner.at(i) : outer.at(i);
   return t;  // entries 200 ... 207 stay 0: k(2) = 0
 }
 
-// The BC family with B = b10 / 10, C = c10 / 10, both pieces over 60.
+// The BC family with B = b10 / 10, C = c10 / 10, both segments over 60.
 constexpr CubicTable makeBCTable(int64_t b10, int64_t c10) {
   return makeCubicTable({120 - 9 * b10 - 6 * c10, -180 + 12 * b10 + 6 * c10, 0, 60 - 2 * b10, 60},
                         {-b10 - 6 * c10, 6 * b10 + 30 * c10, -12 * b10 - 48 * c10,

@@ -54,7 +54,7 @@ struct ownrInverseMatrix {
 };
 
 // The cheap singularity pre-test on the caller's matrix: false for a small diagonal or for
-// rows 1 and 2 proportional in the 3x3 part.
+// rows 1 and 2 of the 3x3 block proportional.
 bool ownrWarpMatrixPasses(const double c[3][4]);
 
 // The inverse by the adjugate; zvqStatusSingularTransform (nothing written) for a determinant

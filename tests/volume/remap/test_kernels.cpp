@@ -121,8 +121,8 @@ TEST(RemapTrilinear, WithinDoubleReference) {
         double want = 0;
         ASSERT_TRUE(zref::ref_remap_trilinear_double(dense, box, m.x.at(i, j, k), m.y.at(i, j, k),
                                                      m.z.at(i, j, k), &want));
-        // Values up to 100 with single-precision steps: 1e-6 relative to the range.
-        EXPECT_NEAR(want, double(dst.at(i, j, k)), 1e-6 * 100 * 4);
+        // Within 1e-6 of the values' range (samples in [-100, 100]).
+        EXPECT_NEAR(want, double(dst.at(i, j, k)), 1e-6 * 100);
       }
 }
 

@@ -166,7 +166,7 @@ TYPED_TEST(WarpFront, OnePlaneHandOver) {
       {"code 5", [](Args& a) { a.code = zvqInterCubicBSpline; }, kHandedOver},
       {"code 7", [](Args& a) { a.code = zvqInterCubicBC; }, kHandedOver},
       {"dstVoi z = 5, srcVoi x outside", [](Args& a) { a.box.z = 5, a.voi.x = 50; }, kHandedOver},
-      {"third row (0, 0, 1, 0) with an invertible 2x2 part",
+      {"third row (0, 0, 1, 0) with an invertible 2x2 block",
        [](Args& a) { a.m = rows({2, 1, 0, 10, 1, 1, 0, -4, 0, 0, 1, 0}); }, kHandedOver},
       {"destination depth 0", [](Args& a) { a.box.depth = 0; }, zvqStatusBadSize},
   };
