@@ -1,5 +1,5 @@
 // Destination voxels per second of the volume remap of 128^3 through a smooth displacement
-// (about 2.5 voxels): 8u and 32f; nearest, trilinear and Catmull-Rom; one thread and all
+// (about 2.5 voxels): 8u and 32f; nearest, trilinear and Catmull-Rom; one, eight and all
 // threads but one. Baseline in the same run: SciPy's ndimage.map_coordinates (orders 0 and 1,
 // the same displacement) in a separate process of Debian's interpreter, skipped where missing.
 #include <benchmark/benchmark.h>
@@ -141,7 +141,7 @@ void BM_SciPyMapCoordinates(benchmark::State& state) {
 }
 
 void remapArgs(benchmark::internal::Benchmark* b) {
-  for (int threads : {1, 0})
+  for (int threads : {1, 8, 0})
     for (int code : {zvqInterNearest, zvqInterLinear, zvqInterCatmullRom})
       for (int type : {0, 1}) b->Args({type, code, threads});
   b->ArgNames({"type", "inter", "threads"});

@@ -1,6 +1,6 @@
 // Destination voxels per second of the volume affine warp: a rotation by 20 degrees about the
-// z axis through the centre of 128^3 (one thread) and of 256^3 (all threads but one); 8u and
-// 32f; nearest, trilinear and Catmull-Rom. Baseline in the same run: SciPy's
+// z axis through the centre of 128^3 (one thread) and of 256^3 (one, eight and all threads but
+// one); 8u and 32f; nearest, trilinear and Catmull-Rom. Baseline in the same run: SciPy's
 // ndimage.affine_transform (orders 0 and 1, the same inverse map) in a separate process of
 // Debian's interpreter, skipped where it is missing.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "volume/warp/warp.h"
@@ -73,10 +74,10 @@ void run(benchmark::State& state, int side, int code, int threads) {
   zvqSetNumThreads(1);
 }
 
-// args: type (0 8u, 1 32f), code, side (128: one thread, 256: all but one)
+// args: type (0 8u, 1 32f), code, side, threads (0: all but one)
 void BM_WarpAffine(benchmark::State& state) {
   const int type = int(state.range(0)), code = int(state.range(1)), side = int(state.range(2));
-  const int threads = side == 128 ? 1 : allButOne();
+  const int threads = state.range(3) ? int(state.range(3)) : allButOne();
   state.SetLabel(std::string(type ? "32f " : "8u ") + std::to_string(side) + "^3, " +
                  std::to_string(threads) + " thr");
   if (type) run<float>(state, side, code, threads);
@@ -123,11 +124,12 @@ void BM_SciPyAffineTransform(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(128) * 128 * 128);
 }
 
+// 128^3 on one thread beside the peers; 256^3 on one, eight and all but one.
 void warpArgs(benchmark::internal::Benchmark* b) {
-  for (int side : {128, 256})
+  for (auto [side, threads] : {std::pair{128, 1}, {256, 1}, {256, 8}, {256, 0}})
     for (int code : {zvqInterNearest, zvqInterLinear, zvqInterCatmullRom})
-      for (int type : {0, 1}) b->Args({type, code, side});
-  b->ArgNames({"type", "inter", "side"});
+      for (int type : {0, 1}) b->Args({type, code, side, threads});
+  b->ArgNames({"type", "inter", "side", "threads"});
 }
 
 BENCHMARK(BM_WarpAffine)->Apply(warpArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();

@@ -276,3 +276,27 @@ TEST(RemapBounds, ExactAbove2To24) {
 }
 
 }  // namespace
+
+namespace {
+
+// 32f nearest copies special values bit for bit; a NaN neighbour with weight 0 still makes the
+// trilinear result NaN, as the formula says.
+TEST(RemapSpecialValues, NearestCopiesTrilinearPropagates) {
+  PVolume<float> src(6, 6, 6, 1.0f);
+  const float nan = zt::floatFromBits(0x7fc01234u), inf = std::numeric_limits<float>::infinity();
+  src.at(2, 2, 2) = nan;
+  src.at(3, 2, 2) = -inf;
+  Maps m(3, 1, 1);
+  m.set(0, 0, 0, 2, 2, 2);
+  m.set(1, 0, 0, 3, 2, 2);
+  m.set(2, 0, 0, 1, 2, 2);  // trilinear reads column 2 with weight 0
+  PVolume<float> near(3, 1, 1, 0), lin(3, 1, 1, 0);
+  ASSERT_EQ(zvqStatusOk, rm::remap(src, {0, 0, 0, 6, 6, 6}, m, near, zvqInterNearest));
+  ASSERT_EQ(zvqStatusOk, rm::remap(src, {0, 0, 0, 6, 6, 6}, m, lin, zvqInterLinear));
+  ZT_EXPECT_BITS_EQ(nan, near.at(0, 0, 0));
+  ZT_EXPECT_BITS_EQ(-inf, near.at(1, 0, 0));
+  EXPECT_EQ(1.0f, near.at(2, 0, 0));
+  EXPECT_TRUE(std::isnan(lin.at(2, 0, 0)));
+}
+
+}  // namespace
