@@ -44,7 +44,6 @@ void remapCubic(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int
   }
 }
 
-template <class T>
 inline const float* mapRow(const float* plane, ptrdiff_t r, int step) {
   return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(plane) + r * step);
 }
@@ -60,8 +59,8 @@ void remapDriver(const T* const pSrc[], T* const pDst[], int srcStep, int dstSte
     for (int r = 0; r < height; ++r) {
       const ptrdiff_t row = r;
       kernel(pSrc, reinterpret_cast<T*>(d + row * dstStep), srcStep, x0, x1, y0, y1, z0, z1,
-             width, mapRow<T>(pxMap[k], row, mapStep), mapRow<T>(pyMap[k], row, mapStep),
-             mapRow<T>(pzMap[k], row, mapStep));
+             width, mapRow(pxMap[k], row, mapStep), mapRow(pyMap[k], row, mapStep),
+             mapRow(pzMap[k], row, mapStep));
     }
   }
 }
