@@ -2,6 +2,9 @@
 // python3-* modules import) and reads the seconds the script prints; -1 when that fails.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +23,22 @@ inline double pythonPeerSeconds(const char* script, const std::string& args) {
   if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
   pclose(p);
   return seconds;
+}
+
+// One manually timed iteration of the peer: its seconds, `items` per iteration, or a skip when
+// the interpreter or its modules are missing.
+inline void runPythonPeer(benchmark::State& state, const char* script, const std::string& args,
+                          const std::string& label, int64_t items) {
+  state.SetLabel(label);
+  for (auto _ : state) {
+    const double seconds = pythonPeerSeconds(script, args);
+    if (seconds <= 0) {
+      state.SkipWithError("the Python peer is not available");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * items);
 }
 
 }  // namespace zvqr::bench

@@ -120,24 +120,11 @@ const char* kScript =
     "    best = min(best, time.perf_counter() - t)\n"
     "print(best)\n";
 
-double runSciPy(int type, int order) {
-  return zvqr::bench::pythonPeerSeconds(kScript, std::string(type ? "32f" : "8u") + " " +
-                                                     std::to_string(order));
-}
-
 // args: type, order
 void BM_SciPyMapCoordinates(benchmark::State& state) {
   const int type = int(state.range(0)), order = int(state.range(1));
-  state.SetLabel(std::string(type ? "32f" : "8u") + " 128^3, 1 thr");
-  for (auto _ : state) {
-    const double seconds = runSciPy(type, order);
-    if (seconds <= 0) {
-      state.SkipWithError("SciPy not available");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide * kSide);
+  zvqr::bench::runPythonPeer(state, kScript, std::string(type ? "32f " : "8u ") + std::to_string(order),
+                             std::string(type ? "32f" : "8u") + " 128^3, 1 thr", int64_t(kSide) * kSide * kSide);
 }
 
 void remapArgs(benchmark::internal::Benchmark* b) {

@@ -28,6 +28,14 @@ struct PVolume {
   }
   T& at(int x, int y, int z) { return planes[size_t(z)][size_t(y) * stride + x]; }
   const T& at(int x, int y, int z) const { return planes[size_t(z)][size_t(y) * stride + x]; }
+  // True when no element of the row padding differs from the sentinel.
+  bool paddingIsSentinel() const {
+    for (const auto& p : planes)
+      for (int y = 0; y < h; ++y)
+        for (int x = w; x < stride; ++x)
+          if (!zt::isSentinel(p[size_t(y) * stride + x])) return false;
+    return true;
+  }
   int stepBytes() const { return stride * int(sizeof(T)); }
   ZvqrVolumeSize size() const { return {w, h, d}; }
   zref::Volume<T> dense() const {

@@ -93,10 +93,7 @@ TYPED_TEST(RemapKernels, MatchReferenceBitForBit) {
                 << " got " << double(dst.at(i, j, k));
           }
       EXPECT_GT(written, W * H * D / 8);
-      // The row padding of the destination is never written.
-      for (int k = 0; k < D; ++k)
-        for (int j = 0; j < H; ++j)
-          for (int i = W; i < dst.stride; ++i) ASSERT_TRUE(zt::isSentinel(dst.at(i, j, k)));
+      EXPECT_TRUE(dst.paddingIsSentinel());
     }
   }
 }

@@ -59,9 +59,7 @@ void expectMatches(const PVolume<T>& src, ZvqrVolumeBox voi, ZvqrVolumeBox box, 
                         box.z + box.depth - 1, want);
   std::string where;
   EXPECT_TRUE(wp::sameAs(dst, want, &where)) << where;
-  for (int z = 0; z < D; ++z)  // row padding never written
-    for (int y = 0; y < H; ++y)
-      for (int x = W; x < dst.stride; ++x) ASSERT_TRUE(zt::isSentinel(dst.at(x, y, z)));
+  EXPECT_TRUE(dst.paddingIsSentinel());
 }
 
 TYPED_TEST(WarpKernels, MatchSteppingReferenceBitForBit) {
