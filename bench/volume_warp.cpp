@@ -2,11 +2,13 @@
 // z axis through the centre of 128^3 (one thread) and of 256^3 (one, eight and all threads but
 // one); 8u and 32f; nearest, trilinear and Catmull-Rom. Baseline in the same run: SciPy's
 // ndimage.affine_transform (orders 0 and 1, the same inverse map) in a separate process of
-// Debian's interpreter, skipped where it is missing.
+// Debian's interpreter, skipped where it is missing, and ITK's ResampleImageFilter
+// (Euler3DTransform, nearest and linear) in a peer program built where ITK is installed.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
@@ -112,6 +114,37 @@ void BM_SciPyAffineTransform(benchmark::State& state) {
 }
 
 // 128^3 on one thread beside the peers; 256^3 on one, eight and all but one.
+#ifdef ZVQR_ITK_PEER
+// ITK's ResampleImageFilter (Euler3DTransform) in its own process: best of three, in seconds.
+double runItk(int type, int order) {
+  const std::string cmd = std::string(ZVQR_ITK_PEER) + (type ? " 32f " : " 8u ") +
+                          std::to_string(order) + " 128 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  double seconds = -1;
+  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+  pclose(p);
+  return seconds;
+}
+
+// args: type, order (0 nearest, 1 linear)
+void BM_ItkResample(benchmark::State& state) {
+  const int type = int(state.range(0)), order = int(state.range(1));
+  state.SetLabel(std::string(type ? "32f" : "8u") + " 128^3, 1 thr");
+  for (auto _ : state) {
+    const double seconds = runItk(type, order);
+    if (seconds <= 0) {
+      state.SkipWithError("ITK peer failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(128) * 128 * 128);
+}
+BENCHMARK(BM_ItkResample)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"type", "order"})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
+
 void warpArgs(benchmark::internal::Benchmark* b) {
   for (auto [side, threads] : {std::pair{128, 1}, {256, 1}, {256, 8}, {256, 0}})
     for (int code : {zvqInterNearest, zvqInterLinear, zvqInterCatmullRom})

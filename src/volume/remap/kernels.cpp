@@ -18,11 +18,48 @@ void remapNearest(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, i
   }
 }
 
+// Taps and fractions of one axis for eight lanes, as linearAxis(); lanes outside the box
+// take the lower bound.
+inline void linearAxis8(__m256 u, __m256 in, float lowerF, int lower, int upper, int* i0, int* i1,
+                        float* f) {
+  u = _mm256_blendv_ps(_mm256_set1_ps(lowerF), u, in);
+  __m256i i = _mm256_cvttps_epi32(u);
+  __m256i j = i;
+  if (lower != upper) {
+    i = _mm256_add_epi32(i, _mm256_cmpeq_epi32(i, _mm256_set1_epi32(upper)));
+    j = _mm256_add_epi32(i, _mm256_set1_epi32(1));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i0), i);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i1), j);
+  _mm256_store_ps(f, _mm256_sub_ps(u, _mm256_cvtepi32_ps(i)));
+}
+
+inline __m256 inside8(__m256 v, float lo, float hi) {
+  return _mm256_and_ps(_mm256_cmp_ps(v, _mm256_set1_ps(lo), _CMP_GE_OQ),
+                       _mm256_cmp_ps(v, _mm256_set1_ps(hi), _CMP_LE_OQ));
+}
+
+// Trilinear row: blocks of eight voxels through trilinearBlock, the rest one by one.
 template <class T>
 void remapLinear(const T* const pSrc[], T* pDst, int srcStep, int x0, int x1, int y0, int y1,
                  int z0, int z1, int width, const float* px, const float* py, const float* pz) {
   const BoxF box(x0, x1, y0, y1, z0, z1);
-  for (int n = 0; n < width; ++n) {
+  LinearBlock blk;
+  int n = 0;
+  for (; n + 8 <= width; n += 8) {
+    const __m256 x = _mm256_loadu_ps(px + n), y = _mm256_loadu_ps(py + n),
+                 z = _mm256_loadu_ps(pz + n);
+    const __m256 in = _mm256_and_ps(
+        _mm256_and_ps(inside8(x, box.x0, box.x1), inside8(y, box.y0, box.y1)),
+        inside8(z, box.z0, box.z1));
+    const int lanes = _mm256_movemask_ps(in);
+    if (lanes == 0) continue;
+    linearAxis8(x, in, box.x0, x0, x1, blk.x0, blk.x1, blk.fx);
+    linearAxis8(y, in, box.y0, y0, y1, blk.y0, blk.y1, blk.fy);
+    linearAxis8(z, in, box.z0, z0, z1, blk.z0, blk.z1, blk.fz);
+    storeLanes(pDst + n, trilinearBlock(pSrc, srcStep, blk), lanes);
+  }
+  for (; n < width; ++n) {
     const float x = px[n], y = py[n], z = pz[n];
     if (!box.contains(x, y, z)) continue;
     const float r = trilinear(pSrc, srcStep, linearAxis(x, int(x), x0, x1),

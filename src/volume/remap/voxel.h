@@ -112,6 +112,58 @@ inline LinearAxis linearAxis(float u, int i, int lower, int upper) {
   return {i, i + 1, u - static_cast<float>(i)};
 }
 
+// Taps and fractions of eight trilinear voxels, lane k for voxel k of a block; every lane
+// holds taps inside the volume (lanes that are not stored repeat a valid voxel's taps).
+struct LinearBlock {
+  alignas(32) int x0[8], x1[8], y0[8], y1[8], z0[8], z1[8];
+  alignas(32) float fx[8], fy[8], fz[8];
+};
+
+// The eight trilinear values of a block, each as trilinear() computes it: the samples are read
+// lane by lane, the blend runs on all lanes at once in the same order.
+template <class T>
+inline __m256 trilinearBlock(const T* const pSrc[], ptrdiff_t step, const LinearBlock& b) {
+  alignas(32) float v[8][8];  // [z tap * 4 + y tap * 2 + x tap][lane]
+  for (int k = 0; k < 8; ++k) {
+    const T* p0 = pSrc[b.z0[k]];
+    const T* p1 = pSrc[b.z1[k]];
+    const ptrdiff_t r0 = static_cast<ptrdiff_t>(b.y0[k]) * step;
+    const ptrdiff_t r1 = static_cast<ptrdiff_t>(b.y1[k]) * step;
+    const T* rows[4] = {p0 + r0, p0 + r1, p1 + r0, p1 + r1};
+    for (int q = 0; q < 4; ++q) {
+      v[2 * q][k] = static_cast<float>(rows[q][b.x0[k]]);
+      v[2 * q + 1][k] = static_cast<float>(rows[q][b.x1[k]]);
+    }
+  }
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 fx = _mm256_load_ps(b.fx), fy = _mm256_load_ps(b.fy), fz = _mm256_load_ps(b.fz);
+  const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy), gz = _mm256_sub_ps(one, fz);
+  __m256 a[4];
+  for (int q = 0; q < 4; ++q)
+    a[q] = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(v[2 * q]), gx),
+                         _mm256_mul_ps(_mm256_load_ps(v[2 * q + 1]), fx));
+  const __m256 b0 = _mm256_add_ps(_mm256_mul_ps(a[0], gy), _mm256_mul_ps(a[1], fy));
+  const __m256 b1 = _mm256_add_ps(_mm256_mul_ps(a[2], gy), _mm256_mul_ps(a[3], fy));
+  return _mm256_add_ps(_mm256_mul_ps(b0, gz), _mm256_mul_ps(b1, fz));
+}
+
+// Stores the lanes of r selected by `lanes` (bit k: lane k) to dst[k], converted as
+// storeRounded() does.
+template <class T>
+inline void storeLanes(T* dst, __m256 r, int lanes) {
+  if constexpr (std::is_same_v<T, float>) {
+    const __m256i m = _mm256_cmpgt_epi32(
+        _mm256_and_si256(_mm256_set1_epi32(lanes), _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)),
+        _mm256_setzero_si256());
+    _mm256_maskstore_ps(dst, m, r);
+  } else {
+    alignas(32) int v[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v), _mm256_cvtps_epi32(r));
+    for (int k = 0; k < 8; ++k)
+      if (lanes & (1 << k)) dst[k] = static_cast<T>(v[k]);
+  }
+}
+
 // Four taps and weights of one cubic axis; interior when the taps are i - 1 ... i + 2.
 struct CubicAxis {
   int tap[4];

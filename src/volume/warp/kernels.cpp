@@ -43,11 +43,56 @@ void warpNearest(const T* const pSrc[], T* pDstRow, int srcStep, int x0, int x1,
           });
 }
 
+// Taps and fractions of four lanes of one axis into lanes [k, k + 4) of a block: the index
+// truncated, one back at the upper bound unless the extent is 1, the fraction from the
+// coordinate rounded to single. Lanes outside the box take the lower bound.
+inline void linearAxis4(__m256d s, __m256d in, int lower, int upper, int* i0, int* i1, float* f) {
+  s = _mm256_blendv_pd(_mm256_set1_pd(lower), s, in);
+  __m128i i = _mm256_cvttpd_epi32(s);
+  __m128i j = i;
+  if (lower != upper) {
+    i = _mm_add_epi32(i, _mm_cmpeq_epi32(i, _mm_set1_epi32(upper)));
+    j = _mm_add_epi32(i, _mm_set1_epi32(1));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(i0), i);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(i1), j);
+  _mm_storeu_ps(f, _mm_sub_ps(_mm256_cvtpd_ps(s), _mm_cvtepi32_ps(i)));
+}
+
+inline __m256d inside4(__m256d v, double lo, double hi) {
+  return _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(lo), _CMP_GE_OQ),
+                       _mm256_cmp_pd(v, _mm256_set1_pd(hi), _CMP_LE_OQ));
+}
+
+// Trilinear row: blocks of eight columns through trilinearBlock, the rest voxel by voxel; the
+// point is stepped column by column in both.
 template <class T>
 void warpLinear(const T* const pSrc[], T* pDstRow, int srcStep, int x0, int x1, int y0, int y1,
                 int z0, int z1, int X0, int X1, double sx, double sy, double sz, double dx,
                 double dy, double dz) {
-  warpRow(pDstRow, x0, x1, y0, y1, z0, z1, X0, X1, sx, sy, sz, dx, dy, dz,
+  int64_t col = X0;
+  LinearBlock blk;
+  for (; col + 7 <= X1; col += 8) {
+    alignas(32) double px[8], py[8], pz[8];
+    for (int k = 0; k < 8; ++k) {
+      px[k] = sx, py[k] = sy, pz[k] = sz;
+      sx += dx, sy += dy, sz += dz;
+    }
+    int lanes = 0;
+    for (int h = 0; h < 8; h += 4) {
+      const __m256d vx = _mm256_load_pd(px + h), vy = _mm256_load_pd(py + h),
+                    vz = _mm256_load_pd(pz + h);
+      const __m256d in = _mm256_and_pd(_mm256_and_pd(inside4(vx, x0, x1), inside4(vy, y0, y1)),
+                                       inside4(vz, z0, z1));
+      lanes |= _mm256_movemask_pd(in) << h;
+      linearAxis4(vx, in, x0, x1, blk.x0 + h, blk.x1 + h, blk.fx + h);
+      linearAxis4(vy, in, y0, y1, blk.y0 + h, blk.y1 + h, blk.fy + h);
+      linearAxis4(vz, in, z0, z1, blk.z0 + h, blk.z1 + h, blk.fz + h);
+    }
+    if (lanes) storeLanes(pDstRow + col, trilinearBlock(pSrc, srcStep, blk), lanes);
+  }
+  if (col > X1) return;
+  warpRow(pDstRow, x0, x1, y0, y1, z0, z1, int(col), X1, sx, sy, sz, dx, dy, dz,
           [&](double x, double y, double z) {
             return storeRounded<T>(trilinear(pSrc, srcStep,
                                              linearAxis(float(x), int(x), x0, x1),

@@ -224,12 +224,12 @@ TYPED_TEST(RemapKernels, ReadsStayInsideTheVolume) {
       const float xs[] = {float(voi.x), float(voi.x) + 0.5f, float(x1) - 0.5f, float(x1)};
       const float ys[] = {float(voi.y), float(voi.y) + 0.25f, float(y1) - 0.75f, float(y1)};
       const float zs[] = {float(voi.z), float(voi.z) + 0.75f, float(z1) - 0.25f, float(z1)};
-      Maps m(4, 4, 4);
+      Maps m(12, 4, 4);  // rows of 12: the eight-voxel blocks and the scalar tail
       for (int k = 0; k < 4; ++k)
         for (int j = 0; j < 4; ++j)
-          for (int i = 0; i < 4; ++i) m.set(i, j, k, xs[i], ys[j], zs[k]);
+          for (int i = 0; i < 12; ++i) m.set(i, j, k, xs[i % 4], ys[j], zs[k]);
       for (int code : kCodes) {
-        PVolume<T> dst(4, 4, 4, T(0));
+        PVolume<T> dst(12, 4, 4, T(0));
         EXPECT_EQ(zvqStatusOk,
                   rm::callRemap(ptrs.data(), {w, h, d}, w * int(sizeof(T)), voi, m.x.in.data(),
                                 m.y.in.data(), m.z.in.data(), m.x.stepBytes(), dst.out.data(),
@@ -247,28 +247,29 @@ TEST(RemapBounds, ExactAbove2To24) {
   zt::Guarded<uint8_t> row{size_t(w)};
   for (int i = 0; i < 16; ++i) row[size_t(w - 1 - i)] = uint8_t(100 + i);
   const std::vector<const uint8_t*> planes(4, row.data());
-  Maps m(3, 1, 4);
-  for (int k = 0; k < 4; ++k) {
-    m.set(0, 0, k, 16777220.0f, 1, 1);  // beyond the last column
-    m.set(1, 0, k, 16777218.0f, 1, 1);  // the last float inside
-    m.set(2, 0, k, 16777216.0f, 1, 1);
-  }
+  const float xs[3] = {16777220.0f,   // beyond the last column
+                       16777218.0f,   // the last float inside
+                       16777216.0f};
+  Maps m(11, 1, 4);  // a block of eight voxels and a scalar tail
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 11; ++i) m.set(i, 0, k, xs[i % 3], 1, 1);
   const ZvqrVolumeBox voi{0, 0, 0, w, 4, 4};
   for (int code : kCodes) {
     SCOPED_TRACE(code);
-    PVolume<uint8_t> dst(3, 1, 4, 7);
+    PVolume<uint8_t> dst(11, 1, 4, 7);
     ASSERT_EQ(zvqStatusOk, rm::callRemap(planes.data(), {w, 4, 4}, 0, voi, m.x.in.data(),
                                          m.y.in.data(), m.z.in.data(), m.x.stepBytes(),
                                          dst.out.data(), dst.stepBytes(), dst.size(), code));
-    for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(7, dst.at(0, 0, k));
-      // Constant along y and z, so only the x taps matter: the voxel at 16777218 for the
-      // exact-point kinds (the smoothing cubics blend it with its neighbours).
-      if (code == 1 || code == 2 || code == 4 || code == 6) {
-        EXPECT_EQ(row[size_t(w - 2)], dst.at(1, 0, k));
-        EXPECT_EQ(row[size_t(w - 4)], dst.at(2, 0, k));
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 11; i += 3) {
+        EXPECT_EQ(7, dst.at(i, 0, k));
+        // Constant along y and z, so only the x taps matter: the voxel at 16777218 for the
+        // exact-point kinds (the smoothing cubics blend it with its neighbours).
+        if ((code == 1 || code == 2 || code == 4 || code == 6) && i + 2 < 11) {
+          EXPECT_EQ(row[size_t(w - 2)], dst.at(i + 1, 0, k));
+          EXPECT_EQ(row[size_t(w - 4)], dst.at(i + 2, 0, k));
+        }
       }
-    }
   }
 }
 
