@@ -2,9 +2,10 @@
 // and the per-axis weight lookup that interpolates between samples.
 #pragma once
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 namespace zvqr::volume {
@@ -49,13 +50,18 @@ inline float ownrCubicWeight(const float* t, float d) {
   return t[j] + (t[j + 1] - t[j]) * (s - static_cast<float>(j));
 }
 
-// Weights of the taps i - 1, i, i + 1, i + 2 for the fraction f: distances |(-f) + offset|.
+// Weights of the taps i - 1, i, i + 1, i + 2 for the fraction f: distances |(-f) + offset|,
+// each through the lookup above; the four lanes at once.
 inline void ownrCubicAxisWeights(const float* t, float f, float w[4]) {
-  const float nf = -f;
-  w[0] = ownrCubicWeight(t, std::fabs(nf + -1.0f));
-  w[1] = ownrCubicWeight(t, std::fabs(nf + 0.0f));
-  w[2] = ownrCubicWeight(t, std::fabs(nf + 1.0f));
-  w[3] = ownrCubicWeight(t, std::fabs(nf + 2.0f));
+  const __m128 d = _mm_andnot_ps(_mm_set1_ps(-0.0f),
+                                 _mm_add_ps(_mm_set1_ps(-f), _mm_setr_ps(-1.0f, 0.0f, 1.0f, 2.0f)));
+  const __m128 s = _mm_mul_ps(_mm_min_ps(d, _mm_set1_ps(2.0f)), _mm_set1_ps(100.0f));
+  const __m128i j = _mm_cvttps_epi32(s);
+  alignas(16) int k[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(k), j);
+  const __m128 lo = _mm_setr_ps(t[k[0]], t[k[1]], t[k[2]], t[k[3]]);
+  const __m128 hi = _mm_setr_ps(t[k[0] + 1], t[k[1] + 1], t[k[2] + 1], t[k[3] + 1]);
+  _mm_storeu_ps(w, _mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), _mm_sub_ps(s, _mm_cvtepi32_ps(j)))));
 }
 
 }  // namespace zvqr::volume
