@@ -2,8 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "guard.h"
 
 #include "reference/volume_remap_ref.h"
 #include "sentinel.h"
@@ -44,6 +50,21 @@ struct PVolume {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) v.at(x, y, z) = at(x, y, z);
     return v;
+  }
+};
+
+// A w x h x d source of dense planes, each against a guard page (after its last row or before
+// its first), filled with small values.
+template <class T>
+struct GuardedPlanes {
+  std::vector<std::unique_ptr<zt::Guarded<T>>> planes;
+  std::vector<const T*> in;
+  GuardedPlanes(int w, int h, int d, zt::Guard where) {
+    for (int z = 0; z < d; ++z) {
+      planes.push_back(std::make_unique<zt::Guarded<T>>(size_t(w) * h, where));
+      for (int i = 0; i < w * h; ++i) (*planes.back())[size_t(i)] = T((i * 7 + z) % 50);
+      in.push_back(planes.back()->data());
+    }
   }
 };
 
@@ -95,6 +116,26 @@ void fillRandom(PVolume<T>& v, uint32_t seed) {
       else if constexpr (std::is_same_v<T, uint8_t>) e = T(rng() % 256);
       else e = T(rng() % 65536);
     }
+}
+
+// One argument check: how it spoils the arguments and the status it must give.
+template <class Args>
+struct CheckRule {
+  const char* what;
+  std::function<void(Args&)> apply;
+  ZvqStatusCode status;
+};
+
+// Runs every rule with all the rules after it applied too, so that the rule itself must decide:
+// run(args, status) makes the call and checks it.
+template <class Args, class Run>
+void runChecksInOrder(const std::vector<CheckRule<Args>>& rules, const Run& run) {
+  for (size_t i = 0; i < rules.size(); ++i) {
+    SCOPED_TRACE(rules[i].what);
+    Args a;
+    for (size_t k = rules.size(); k-- > i;) rules[k].apply(a);
+    run(a, rules[i].status);
+  }
 }
 
 template <class T>

@@ -49,12 +49,7 @@ TYPED_TEST(RemapFront, CheckOrder) {
   using T = TypeParam;
   PVolume<T> src(6, 5, 4, T(9));
   Maps m(3, 2, 2);
-  struct Rule {
-    const char* what;
-    std::function<void(Args&)> apply;
-    ZvqStatusCode status;
-  };
-  const Rule rules[] = {
+  const std::vector<rm::CheckRule<Args>> rules = {
       {"null source", [](Args& a) { a.nullSrc = true; }, zvqStatusNullPointer},
       {"null destination", [](Args& a) { a.nullDst = true; }, zvqStatusNullPointer},
       {"null x map", [](Args& a) { a.nullX = true; }, zvqStatusNullPointer},
@@ -74,16 +69,12 @@ TYPED_TEST(RemapFront, CheckOrder) {
       {"destination depth 0", [](Args& a) { a.dst.depth = 0; }, zvqStatusBadSize},
       {"code 3", [](Args& a) { a.code = 3; }, zvqStatusBadInterpolation},
   };
-  const int n = int(std::size(rules));
-  for (int i = 0; i < n; ++i) {
-    SCOPED_TRACE(rules[i].what);
-    Args a;
-    for (int k = n - 1; k >= i; --k) rules[k].apply(a);
+  rm::runChecksInOrder(rules, [&](const Args& a, ZvqStatusCode status) {
     PVolume<T> dst(3, 2, 2, rm::sentinel<T>());
     const PVolume<T> before = dst;
-    EXPECT_EQ(rules[i].status, call(a, src, m, dst));
+    EXPECT_EQ(status, call(a, src, m, dst));
     EXPECT_TRUE(same(before, dst));
-  }
+  });
   // Codes are whole words: the 2D smooth-edge flag or any other bit makes them unknown.
   for (int code : {0, 3, 8, 16, -1, int(zvqInterSmoothEdge) | 1, 0x100 | 2}) {
     SCOPED_TRACE(code);

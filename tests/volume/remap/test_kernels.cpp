@@ -210,13 +210,7 @@ TYPED_TEST(RemapKernels, ReadsStayInsideTheVolume) {
   using T = TypeParam;
   const int w = 7, h = 6, d = 5;
   for (zt::Guard where : {zt::Guard::After, zt::Guard::Before}) {
-    std::vector<std::unique_ptr<zt::Guarded<T>>> planes;
-    std::vector<const T*> ptrs;
-    for (int z = 0; z < d; ++z) {
-      planes.push_back(std::make_unique<zt::Guarded<T>>(size_t(w) * h, where));
-      for (int i = 0; i < w * h; ++i) (*planes.back())[size_t(i)] = T((i * 7 + z) % 50);
-      ptrs.push_back(planes.back()->data());
-    }
+    const rm::GuardedPlanes<T> src(w, h, d, where);
     for (ZvqrVolumeBox voi : {ZvqrVolumeBox{0, 0, 0, w, h, d}, ZvqrVolumeBox{1, 1, 1, 5, 4, 3},
                               ZvqrVolumeBox{w - 1, h - 1, d - 1, 1, 1, 1}}) {
       const int x1 = std::min(voi.x + voi.width, w) - 1, y1 = std::min(voi.y + voi.height, h) - 1,
@@ -231,7 +225,7 @@ TYPED_TEST(RemapKernels, ReadsStayInsideTheVolume) {
       for (int code : kCodes) {
         PVolume<T> dst(12, 4, 4, T(0));
         EXPECT_EQ(zvqStatusOk,
-                  rm::callRemap(ptrs.data(), {w, h, d}, w * int(sizeof(T)), voi, m.x.in.data(),
+                  rm::callRemap(src.in.data(), {w, h, d}, w * int(sizeof(T)), voi, m.x.in.data(),
                                 m.y.in.data(), m.z.in.data(), m.x.stepBytes(), dst.out.data(),
                                 dst.stepBytes(), dst.size(), code));
       }

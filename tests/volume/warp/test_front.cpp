@@ -52,12 +52,7 @@ void expectStatus(const Args& a, ZvqStatusCode want) {
 }
 
 TYPED_TEST(WarpFront, CheckOrder) {
-  struct Rule {
-    const char* what;
-    std::function<void(Args&)> apply;
-    ZvqStatusCode status;
-  };
-  const Rule rules[] = {
+  const std::vector<rm::CheckRule<Args>> rules = {
       {"null source", [](Args& a) { a.nullSrc = true; }, zvqStatusNullPointer},
       {"null destination", [](Args& a) { a.nullDst = true; }, zvqStatusNullPointer},
       {"null matrix", [](Args& a) { a.nullMatrix = true; }, zvqStatusNullPointer},
@@ -72,14 +67,10 @@ TYPED_TEST(WarpFront, CheckOrder) {
       {"zero third row", [](Args& a) { a.m.c[2][2] = 0; }, zvqStatusSingularTransform},
       {"code 3", [](Args& a) { a.code = 3; }, zvqStatusBadInterpolation},
   };
-  const int n = int(std::size(rules));
-  for (int i = 0; i < n; ++i) {
-    SCOPED_TRACE(rules[i].what);
-    Args a;
-    for (int k = n - 1; k >= i; --k) rules[k].apply(a);
-    expectStatus<TypeParam>(a, rules[i].status);
-  }
-  // Box ends past INT_MAX on the other axes too; the last index INT_MAX itself is allowed.
+  rm::runChecksInOrder(rules, [](const Args& a, ZvqStatusCode status) {
+    expectStatus<TypeParam>(a, status);
+  });
+  // Boxes ending past INT_MAX on the other axes.
   for (ZvqrVolumeBox b : {ZvqrVolumeBox{INT_MAX, 0, 0, 2, 1, 1}, ZvqrVolumeBox{0, 5, 0, 1, INT_MAX, 1}}) {
     Args a;
     a.box = b;
@@ -193,6 +184,7 @@ TEST(WarpBufSize, StatusesAndZero) {
       {"srcVoi width 0", false, {0, 0, 0, 0, 4, 4}, {0, 0, -1, 4, 4, 4}, 3, 3, zvqStatusBadSize},
       {"srcVoi z < 0", false, {0, 0, -1, 1, 4, 4}, {0, 0, 0, 4, 4, 4}, 1, 1, zvqStatusBadSize},
       {"dstVoi z < 0", false, {0, 0, 0, 4, 4, 4}, {0, 0, -1, 4, 4, 4}, 3, 3, zvqStatusBadSize},
+      {"dstVoi ending on INT_MAX", false, {0, 0, 0, 4, 4, 4}, {INT_MAX, 0, 0, 1, 4, 4}, 1, 1, zvqStatusOk},
       {"dstVoi past INT_MAX", false, {0, 0, 0, 4, 4, 4}, {INT_MAX, 0, 0, 2, 4, 4}, 1, 1, zvqStatusBadSize},
       {"three channels", false, {0, 0, 0, 4, 4, 4}, {0, 0, 0, 4, 4, 4}, 3, 3, zvqStatusBadChannelCount},
       {"code 3", false, {0, 0, 0, 4, 4, 4}, {0, 0, 0, 4, 4, 4}, 1, 3, zvqStatusBadInterpolation},

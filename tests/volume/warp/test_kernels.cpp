@@ -155,18 +155,12 @@ TYPED_TEST(WarpKernels, ReadsStayInsideTheVolume) {
   using T = TypeParam;
   const int w = 7, h = 6, d = 5;
   for (zt::Guard where : {zt::Guard::After, zt::Guard::Before}) {
-    std::vector<std::unique_ptr<zt::Guarded<T>>> planes;
-    std::vector<const T*> ptrs;
-    for (int z = 0; z < d; ++z) {
-      planes.push_back(std::make_unique<zt::Guarded<T>>(size_t(w) * h, where));
-      for (int i = 0; i < w * h; ++i) (*planes.back())[size_t(i)] = T((i * 5 + z) % 40);
-      ptrs.push_back(planes.back()->data());
-    }
+    const rm::GuardedPlanes<T> src(w, h, d, where);
     for (ZvqrVolumeBox voi : {ZvqrVolumeBox{0, 0, 0, w, h, d}, ZvqrVolumeBox{1, 1, 1, 5, 4, 3}}) {
       for (int code : kCodes) {
         const Matrix m{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}}};
         PVolume<T> dst(16, 14, 12, rm::sentinel<T>());
-        ASSERT_EQ(zvqStatusOk, wp::callWarp(ptrs.data(), {w, h, d}, w * int(sizeof(T)), voi,
+        ASSERT_EQ(zvqStatusOk, wp::callWarp(src.in.data(), {w, h, d}, w * int(sizeof(T)), voi,
                                             dst.out.data(), dst.stepBytes(), {1, 1, 1, 14, 12, 10},
                                             m.c, code));
         for (int z = 0; z < 12; ++z)
