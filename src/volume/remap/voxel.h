@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/vfloat8.h"  // ZVQR_SIMD_INLINE
 #include "volume/remap/tables.h"
 
 namespace zvqr::volume {
@@ -195,34 +196,43 @@ inline CubicAxis cubicAxis(const float* table, float u, int i, int upper) {
   return a;
 }
 
-// Interior sum: rows as one 4-lane product summed pairwise, planes (0 + 1) + (2 + 3), the
-// total (0 + 2) + (1 + 3).
+// Four consecutive samples from e as floats.
+template <class T>
+ZVQR_SIMD_INLINE __m128 load4(const T* e) {
+  if constexpr (std::is_same_v<T, float>) {
+    return _mm_loadu_ps(e);
+  } else if constexpr (std::is_same_v<T, uint16_t>) {
+    return _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e))));
+  } else {
+    int32_t w;
+    __builtin_memcpy(&w, e, 4);
+    return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w)));
+  }
+}
+
+// ((a0 + a1) + (a2 + a3), the same of b, c, d): four pairwise sums in one vector.
+ZVQR_SIMD_INLINE __m128 pairwiseSums(__m128 a, __m128 b, __m128 c, __m128 d) {
+  return _mm_hadd_ps(_mm_hadd_ps(a, b), _mm_hadd_ps(c, d));
+}
+
+// Interior sum: each row the four consecutive samples times the x weights summed pairwise,
+// each plane its rows times the y weights summed pairwise, the total (0 + 2) + (1 + 3).
 template <class T>
 inline float cubicInterior(const T* const pSrc[], ptrdiff_t step, const CubicAxis& ax,
                            const CubicAxis& ay, const CubicAxis& az) {
-  const __m128 wx = _mm_loadu_ps(ax.w);
-  float s[4];
+  const __m128 wx = _mm_loadu_ps(ax.w), wy = _mm_loadu_ps(ay.w);
+  __m128 plane[4];
   for (int k = 0; k < 4; ++k) {
-    float r[4];
-    for (int j = 0; j < 4; ++j) {
-      const T* e = voxelAt(pSrc, step, ax.tap[0], ay.tap[j], az.tap[k]);
-      __m128 v;
-      if constexpr (std::is_same_v<T, float>) {
-        v = _mm_loadu_ps(e);
-      } else if constexpr (std::is_same_v<T, uint16_t>) {
-        v = _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e))));
-      } else {
-        int32_t w;
-        __builtin_memcpy(&w, e, 4);
-        v = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w)));
-      }
-      const __m128 p = _mm_mul_ps(v, wx);
-      const __m128 h = _mm_hadd_ps(p, p);  // (p0 + p1, p2 + p3, ...)
-      r[j] = _mm_cvtss_f32(_mm_hadd_ps(h, h));
-    }
-    s[k] = (r[0] * ay.w[0] + r[1] * ay.w[1]) + (r[2] * ay.w[2] + r[3] * ay.w[3]);
+    const T* p = pSrc[az.tap[k]] + ax.tap[0];
+    __m128 r[4];
+    for (int j = 0; j < 4; ++j)
+      r[j] = _mm_mul_ps(load4(p + static_cast<ptrdiff_t>(ay.tap[j]) * step), wx);
+    plane[k] = _mm_mul_ps(pairwiseSums(r[0], r[1], r[2], r[3]), wy);  // R_j wy_j
   }
-  return (s[0] * az.w[0] + s[2] * az.w[2]) + (s[1] * az.w[1] + s[3] * az.w[3]);
+  const __m128 u = _mm_mul_ps(pairwiseSums(plane[0], plane[1], plane[2], plane[3]),
+                              _mm_loadu_ps(az.w));                      // S_k wz_k
+  const __m128 v = _mm_add_ps(u, _mm_movehl_ps(u, u));                  // (u0 + u2, u1 + u3)
+  return _mm_cvtss_f32(_mm_add_ss(v, _mm_movehdup_ps(v)));
 }
 
 // Border sum: every stage left to right over the limited taps.
