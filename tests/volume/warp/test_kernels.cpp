@@ -241,3 +241,36 @@ TEST(WarpSplit, SharesStartFromTheirOwnPlane) {
 }
 
 }  // namespace
+
+namespace {
+
+// The code is lowered by the whole source volume: a side of 3 turns Catmull-Rom into trilinear,
+// a side of 1 anything into nearest; a small box in a large volume keeps it.
+TEST(WarpLowering, ByTheVolume) {
+  struct Case {
+    ZvqrVolumeSize size;
+    ZvqrVolumeBox voi;
+    int code, runs;
+  } cases[] = {
+      {{3, 12, 12}, {0, 0, 0, 3, 12, 12}, zvqInterCatmullRom, zvqInterLinear},
+      {{12, 1, 12}, {0, 0, 0, 12, 1, 12}, zvqInterLinear, zvqInterNearest},
+      {{12, 12, 12}, {4, 4, 4, 2, 2, 2}, zvqInterCatmullRom, zvqInterCatmullRom},
+  };
+  const Matrix m{{{1, 0, 0, -0.3}, {0, 1, 0, -0.45}, {0, 0, 1, -0.7}}};  // source = dst + shift
+  ownrInverseMatrix inv;
+  ASSERT_EQ(zvqStatusOk, q4_ownrGetInverseMatrix(m.c, &inv));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    PVolume<float> src(c.size.width, c.size.height, c.size.depth, 0);
+    rm::fillRandom(src, 8);
+    PVolume<float> dst(12, 12, 12, rm::sentinel<float>());
+    ASSERT_EQ(zvqStatusOk, wp::warp(src, c.voi, dst, {0, 0, 0, 12, 12, 12}, m, c.code));
+    zref::Volume<float> want(12, 12, 12, rm::sentinel<float>());
+    zref::ref_warp_planes(src.dense(), clipped(c.voi, src.size()), c.runs, inv.m,
+                          {0, 0, 0, 12, 12, 12}, 0, 11, want);
+    std::string where;
+    EXPECT_TRUE(wp::sameAs(dst, want, &where)) << where;
+  }
+}
+
+}  // namespace
