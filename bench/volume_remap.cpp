@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "volume/remap/remap.h"
-#include "python_peer.h"
+#include "peer_process.h"
 #include "zvqcore.h"
 
 namespace {
@@ -123,8 +123,9 @@ const char* kScript =
 // args: type, order
 void BM_SciPyMapCoordinates(benchmark::State& state) {
   const int type = int(state.range(0)), order = int(state.range(1));
-  zvqr::bench::runPythonPeer(state, kScript, std::string(type ? "32f " : "8u ") + std::to_string(order),
-                             std::string(type ? "32f" : "8u") + " 128^3, 1 thr", int64_t(kSide) * kSide * kSide);
+  const std::string args = std::string(type ? "32f " : "8u ") + std::to_string(order);
+  zvqr::bench::runPeer(state, [&] { return zvqr::bench::pythonPeerSeconds(kScript, args); },
+                       std::string(type ? "32f" : "8u") + " 128^3, 1 thr", int64_t(kSide) * kSide * kSide);
 }
 
 void remapArgs(benchmark::internal::Benchmark* b) {

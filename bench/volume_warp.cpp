@@ -8,14 +8,13 @@
 #include <omp.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "volume/warp/warp.h"
-#include "python_peer.h"
+#include "peer_process.h"
 #include "zvqcore.h"
 
 namespace {
@@ -109,37 +108,21 @@ const char* kScript =
 // args: type, order
 void BM_SciPyAffineTransform(benchmark::State& state) {
   const int type = int(state.range(0)), order = int(state.range(1));
-  zvqr::bench::runPythonPeer(state, kScript, std::string(type ? "32f " : "8u ") + std::to_string(order),
-                             std::string(type ? "32f" : "8u") + " 128^3, 1 thr", int64_t(128) * 128 * 128);
+  const std::string args = std::string(type ? "32f " : "8u ") + std::to_string(order);
+  zvqr::bench::runPeer(state, [&] { return zvqr::bench::pythonPeerSeconds(kScript, args); },
+                       std::string(type ? "32f" : "8u") + " 128^3, 1 thr", int64_t(128) * 128 * 128);
 }
 
 // 128^3 on one thread beside the peers; 256^3 on one, eight and all but one.
 #ifdef ZVQR_ITK_PEER
-// ITK's ResampleImageFilter (Euler3DTransform) in its own process: best of three, in seconds.
-double runItk(int type, int order) {
-  const std::string cmd = std::string(ZVQR_ITK_PEER) + (type ? " 32f " : " 8u ") +
-                          std::to_string(order) + " 128 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return -1;
-  double seconds = -1;
-  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-  pclose(p);
-  return seconds;
-}
-
+// ITK's ResampleImageFilter (Euler3DTransform) in its own process.
 // args: type, order (0 nearest, 1 linear)
 void BM_ItkResample(benchmark::State& state) {
   const int type = int(state.range(0)), order = int(state.range(1));
-  state.SetLabel(std::string(type ? "32f" : "8u") + " 128^3, 1 thr");
-  for (auto _ : state) {
-    const double seconds = runItk(type, order);
-    if (seconds <= 0) {
-      state.SkipWithError("ITK peer failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t(128) * 128 * 128);
+  const std::string cmd = std::string(ZVQR_ITK_PEER) + (type ? " 32f " : " 8u ") +
+                          std::to_string(order) + " 128";
+  zvqr::bench::runPeer(state, [&] { return zvqr::bench::processSeconds(cmd); },
+                       std::string(type ? "32f" : "8u") + " 128^3, 1 thr", int64_t(128) * 128 * 128);
 }
 BENCHMARK(BM_ItkResample)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"type", "order"})
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
