@@ -3,9 +3,9 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <type_traits>
 
+#include "image/kernels/border.h"
 #include "image/kernels/cubic.h"
 #include "image/kernels/frame.h"
 #include "image/kernels/kernels.h"
@@ -15,26 +15,12 @@ using namespace ownpi;
 
 // ---- tap indices --------------------------------------------------------------------------------
 
-namespace {
-
-// Taps b - 2 .. b + 3, each raised to 0, then lowered to n - 1.
-inline void clampTapsL3(int64_t b, int n, int32_t idx[6]) {
-  for (int k = 0; k < 6; ++k) {
-    int64_t m = b - 2 + k;
-    if (m < 0) m = 0;
-    if (m >= n) m = n - 1;
-    idx[k] = int32_t(m);
-  }
-}
-
-}  // namespace
-
 void q4_setIndexL3(double v, int32_t n, int32_t idx[6]) {
   const double t = v + 1e-7;
   // beyond int32 (or NaN) the base only has to keep the taps inside the image
   const int64_t b = t > -2147483648.0 && t < 2147483648.0 ? int64_t(int32_t(t))
                                                          : (t > 0 ? int64_t(1) << 31 : 0);
-  clampTapsL3(b, n, idx);
+  clampTaps<6>(b, -2, n, idx);
 }
 
 // ---- per-point helpers --------------------------------------------------------------------------
@@ -62,22 +48,6 @@ inline void l3Weights(D d0, double w[6]) {
     s += w[j];
   }
   for (int j = 0; j < 6; ++j) w[j] /= s;
-}
-
-// Saturate, then add one half and round down; 32f flushes magnitudes below the normal range to
-// +0.
-template <class T>
-inline T l3Store(double v) {
-  if constexpr (std::is_same_v<T, double>) {
-    return v;
-  } else if constexpr (std::is_same_v<T, float>) {
-    return std::fabs(v) < 1.1754943508222875e-38 ? 0.0f : float(v);
-  } else {
-    constexpr double lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
-    if (v > hi) return T(hi);
-    if (v < lo) return T(lo);
-    return T(std::floor(v + 0.5));
-  }
 }
 
 // Window positions: tap rows in bytes and tap columns in elements from the corner.
@@ -122,7 +92,7 @@ void l3Pixel(const T* corner, const L3Taps& t, ptrdiff_t back, T* dst, int nChan
   l3Weights(dx, wx);
   l3Weights(dy, wy);
   for (int c = 0; c < nChannels; ++c) {
-    dst[c] = l3Store<T>(l3Window(corner, t, wx, wy));
+    dst[c] = borderStore<T>(l3Window(corner, t, wx, wy));
     corner = byteOffset(corner + 1, back);
   }
 }
@@ -134,7 +104,7 @@ void l3Plane(const T* const planes[], int srcOffset, const L3Taps& t, T* const d
   l3Weights(dx, wx);
   l3Weights(dy, wy);
   for (int p = 0; p < nPlanes; ++p)
-    dst[p][dstOffset] = l3Store<T>(l3Window(byteOffset(planes[p], srcOffset), t, wx, wy));
+    dst[p][dstOffset] = borderStore<T>(l3Window(byteOffset(planes[p], srcOffset), t, wx, wy));
 }
 
 // PixelB walks down the taps' rows and back up by yOff[0] rows before the next channel.
@@ -232,37 +202,6 @@ inline float l3CombineRows(const float r[6], const float w[6]) {
     return l3Combine<false>(r, w);
 }
 
-// Border path: taps from the kernel's own base (so they agree with dx, dy), clamped like
-// q4_setIndexL3, in offset form for the helper of the kernel's type.
-template <class T, class L>
-void l3Border(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, int ix, int iy,
-              float dx, float dy, int xLast, int yLast) {
-  int32_t xs[6], ys[6];
-  clampTapsL3(ix, xLast + 1, xs);
-  clampTapsL3(iy, yLast + 1, ys);
-  int32_t xo[6], yo[6];
-  xo[0] = xs[0];
-  yo[0] = ys[5] - ys[0];
-  for (int k = 1; k < 6; ++k) {
-    xo[k] = xs[k] - xs[0];
-    yo[k] = ys[k] - ys[k - 1];
-  }
-  const int step = int(src.step);
-  if constexpr (L::planar) {
-    const T* planes[L::planes];
-    T* rows[L::planes];
-    for (int k = 0; k < L::planes; ++k) {
-      planes[k] = src.row(0, k);
-      rows[k] = &dst.at(0, k);
-    }
-    const int off = int(ptrdiff_t(ys[0]) * src.step + ptrdiff_t(xs[0]) * ptrdiff_t(sizeof(T)));
-    l3PlaneB(planes, step, off, rows, int(i), L::planes, dx, dy, xo, yo);
-  } else {
-    const T* corner = src.row(ys[0], 0) + ptrdiff_t(xs[0]) * L::stride;
-    l3PixelB(corner, step, L::stride, &dst.at(i, 0), L::channels, dx, dy, xo, yo);
-  }
-}
-
 struct Lanczos3Kind {
   template <class T, class L>
   static constexpr bool kBlocks = false;
@@ -274,7 +213,9 @@ struct Lanczos3Kind {
     const float dx = -2.0f - (x - float(ix)), dy = -2.0f - (y - float(iy));
     // the window ix - 2 .. ix + 3 inside 0 .. xLast, compared exactly also beyond 2^24
     if (!(ix >= 2 && iy >= 2 && ix < xLast - 2 && iy < yLast - 2)) {
-      l3Border<T, L>(src, dst, i, ix, iy, dx, dy, xLast, yLast);
+      // taps from the kernel's own base, so that they agree with dx, dy
+      borderPoint<6>(src, dst, i, ix, iy, -2, xLast, yLast, dx, dy, &l3PixelB<T, float>,
+                     &l3PlaneB<T, float>);
       return;
     }
     float wx[6], wy[6];
