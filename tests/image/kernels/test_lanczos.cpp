@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/kernels/border.h"
 #include "image/kernels/cubic_fixture.h"
 #include "image/kernels/lanczos.h"
 #include "reference/image_lanczos_ref.h"
@@ -251,6 +252,24 @@ TEST(Lanczos3Helpers, MatchLongDoubleLanczos) {
   checkHelpers<int16_t, float>("16s", helperDistance<float>);
   checkHelpers<float, float>("32f", helperDistance<float>);
   checkHelpers<double, double>("64f", helperDistance<double>);
+}
+
+// The store of the border helpers: saturate, then add one half and round down (halves go up for
+// every sign).
+TEST(Lanczos3Helpers, StoreRule) {
+  struct Case {
+    double v;
+    int u8, u16, s16;
+  } cases[] = {{254.5, 255, 255, 255},        {255.3, 255, 255, 255},   {-0.4, 0, 0, 0},
+               {2.5, 3, 3, 3},                {-1.2, 0, 0, -1},         {-1.7, 0, 0, -2},
+               {-2.5, 0, 0, -2},              {-5.0, 0, 0, -5},         {-3.0, 0, 0, -3},
+               {65535.7, 255, 65535, 32767},  {-40000.0, 0, 0, -32768}, {32766.5, 255, 32767, 32767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(ownpi::borderStore<uint8_t>(c.v), c.u8);
+    EXPECT_EQ(ownpi::borderStore<uint16_t>(c.v), c.u16);
+    EXPECT_EQ(ownpi::borderStore<int16_t>(c.v), c.s16);
+  }
 }
 
 // The 32f store: magnitudes below 2^-126 become +0, the rest round to nearest; zero counts write
