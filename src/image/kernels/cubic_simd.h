@@ -52,10 +52,10 @@ inline int forBlocks8(const float* xm, const float* ym, int width, const Region<
   return i;
 }
 
-// The blocks of a one-channel row: with a band (smooth-edge kernels, region = band->inner) the
-// band lanes are blended one by one and block() gets the lanes of the region.
-template <class T, class Block>
-inline int forRowBlocks8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+// The blocks of a one-channel (or planar) row: with a band (smooth-edge kernels, region =
+// band->inner) the band lanes are blended one by one and block() gets the lanes of the region.
+template <class T, class L, class Block>
+inline int forRowBlocks8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm,
                          const float* ym, int width, const Region<float>& region,
                          const Band<float>* band, Block&& block) {
   if (!band) return forBlocks8(xm, ym, width, region, block);

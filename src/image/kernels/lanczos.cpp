@@ -7,6 +7,7 @@
 
 #include "image/kernels/border.h"
 #include "image/kernels/cubic.h"
+#include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
 #include "image/kernels/kernels.h"
 #include "image/kernels/row_walk.h"
@@ -202,9 +203,21 @@ inline float l3CombineRows(const float r[6], const float w[6]) {
     return l3Combine<false>(r, w);
 }
 
+template <class T, class L>
+int l3Rowx8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm, const float* ym,
+            int width, const Region<float>& region, const Band<float>* band, int xLast,
+            int yLast);
+
 struct Lanczos3Kind {
   template <class T, class L>
-  static constexpr bool kBlocks = false;
+  static constexpr bool kBlocks = (std::is_same_v<L, C1> || L::planar) && simd8::kLaneLoads<T>;
+
+  template <class T, class L>
+  static int blocks(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm,
+                    const float* ym, int width, const Region<float>& region,
+                    const Band<float>* band, int xLast, int yLast) {
+    return l3Rowx8<T, L>(src, dst, xm, ym, width, region, band, xLast, yLast);
+  }
 
   template <class T, class L>
   static void point(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, float x,
@@ -234,6 +247,83 @@ struct Lanczos3Kind {
     }
   }
 };
+
+// Table weights at eight distances: the scalar lookup in every lane, one pair of table reads each.
+inline simd8::vf8 l3Lookup8(simd8::vf8 d) {
+  using simd8::vf8;
+  const vf8 a = _mm256_min_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), d.v), _mm256_set1_ps(3.0f));
+  const vf8 s = vf8(100.0f) * a;
+  const __m256i k = _mm256_cvttps_epi32(s.v);
+  const vf8 t = s - simd8::toFloat(k);
+  alignas(32) int32_t kk[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(kk), k);
+  const float* T = tblL3.data();
+  const vf8 lo = _mm256_setr_ps(T[kk[0]], T[kk[1]], T[kk[2]], T[kk[3]], T[kk[4]], T[kk[5]],
+                                T[kk[6]], T[kk[7]]);
+  const vf8 hi = _mm256_setr_ps(T[kk[0] + 1], T[kk[1] + 1], T[kk[2] + 1], T[kk[3] + 1],
+                                T[kk[4] + 1], T[kk[5] + 1], T[kk[6] + 1], T[kk[7] + 1]);
+  return lo + t * (hi - lo);
+}
+
+// One-channel and planar rows eight points at a time: interior lanes in vectors (the scalar
+// order in every lane), border lanes through the scalar point. Returns the index from which the
+// scalar walk goes on.
+template <class T, class L>
+int l3Rowx8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm, const float* ym,
+            int width, const Region<float>& region, const Band<float>* band, int xLast,
+            int yLast) {
+  using simd8::vf8;
+  const int srcStep = int(src.step);
+  if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
+  const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2);
+  const __m256i hx = _mm256_set1_epi32(xLast - 2), hy = _mm256_set1_epi32(yLast - 2);
+  const __m256 bias = _mm256_set1_ps(1e-7f);
+  return simd8::forRowBlocks8(
+      src, dst, xm, ym, width, region, band, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
+        const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)),
+                      iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
+        const __m256i interior = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(ix, one), _mm256_cmpgt_epi32(iy, one)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
+        const __m256 mask = _mm256_and_ps(in, _mm256_castsi256_ps(interior));
+        const int ibits = _mm256_movemask_ps(mask);
+        for (int l = 0; l < 8; ++l)
+          if ((bits & ~ibits) >> l & 1)
+            Lanczos3Kind::point<T, L>(src, dst, i + l, xm[i + l], ym[i + l], xLast, yLast);
+        if (!ibits) return;
+        const vf8 dx = vf8(-2.0f) - (vf8(x) - simd8::toFloat(ix)),
+                  dy = vf8(-2.0f) - (vf8(y) - simd8::toFloat(iy));
+        vf8 wx[6], wy[6];
+        for (int j = 0; j < 6; ++j) {
+          wx[j] = l3Lookup8(dx + vf8(float(j)));
+          wy[j] = l3Lookup8(dy + vf8(float(j)));
+        }
+        const vf8 sx = ((wx[0] + wx[4]) + (wx[1] + wx[5])) + (wx[2] + wx[3]);
+        const vf8 sy = ((wy[0] + wy[2]) + (wy[1] + wy[3])) + (wy[4] + wy[5]);
+        for (int j = 0; j < 6; ++j) {
+          wx[j] = wx[j] / sx;
+          wy[j] = wy[j] / sy;
+        }
+        const __m256i off =
+            simd8::windowOffset<T>(_mm256_sub_epi32(ix, two), _mm256_sub_epi32(iy, two), srcStep);
+        for (int k = 0; k < L::planes; ++k) {
+          const char* base = reinterpret_cast<const char*>(src.row(0, k));
+          vf8 r[6];
+          for (int row = 0; row < 6; ++row) {
+            const __m256i o = _mm256_add_epi32(off, _mm256_set1_epi32(row * srcStep));
+            vf8 p[6];
+            simd8::loadTaps4<T>(base, o, mask, p);  // taps 0 .. 3
+            simd8::loadTaps4<T>(base, _mm256_add_epi32(o, _mm256_set1_epi32(2 * int(sizeof(T)))),
+                                mask, p + 2);  // taps 2 .. 5
+            r[row] = ((p[0] * wx[0] + p[1] * wx[1]) + p[4] * wx[4]) +
+                     ((p[2] * wx[2] + p[3] * wx[3]) + p[5] * wx[5]);
+          }
+          const vf8 v = ((r[0] * wy[0] + r[4] * wy[4]) + r[2] * wy[2]) +
+                        ((r[1] * wy[1] + r[5] * wy[5]) + r[3] * wy[3]);
+          simd8::storeLanes(&dst.at(i, k), v, ibits);
+        }
+      });
+}
 
 template <class T, class L>
 constexpr auto rowClip = &rowClipOf<Lanczos3Kind, T, L>;
