@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "image/kernels/border.h"
@@ -181,26 +182,70 @@ inline void l3TableWeights(float dx, float dy, float wx[6], float wy[6]) {
   }
 }
 
-// One-channel and planar layouts sum in the first order, the multi-channel packed ones in the
-// second.
-template <class L>
-inline constexpr bool kFirstOrder = L::planar || L::channels == 1;
-
-template <bool First>
-inline float l3Combine(const float p[6], const float w[6]) {
-  if constexpr (First)
-    return ((p[0] * w[0] + p[1] * w[1]) + p[4] * w[4]) + ((p[2] * w[2] + p[3] * w[3]) + p[5] * w[5]);
-  else
-    return ((p[0] * w[0] + p[1] * w[1]) + (p[2] * w[2] + p[3] * w[3])) + (p[4] * w[4] + p[5] * w[5]);
+// First order, for one channel and the planar layouts: a row ((0 + 1) + 4) + ((2 + 3) + 5), the
+// row values ((0 + 4) + 2) + ((1 + 5) + 3).
+inline float l3RowFirst(const float p[6], const float w[6]) {
+  return ((p[0] * w[0] + p[1] * w[1]) + p[4] * w[4]) + ((p[2] * w[2] + p[3] * w[3]) + p[5] * w[5]);
+}
+inline float l3ColumnFirst(const float r[6], const float w[6]) {
+  return ((r[0] * w[0] + r[4] * w[4]) + r[2] * w[2]) + ((r[1] * w[1] + r[5] * w[5]) + r[3] * w[3]);
 }
 
-// The column of row values combines in its own order.
-template <bool First>
-inline float l3CombineRows(const float r[6], const float w[6]) {
-  if constexpr (First)
-    return ((r[0] * w[0] + r[4] * w[4]) + r[2] * w[2]) + ((r[1] * w[1] + r[5] * w[5]) + r[3] * w[3]);
-  else
-    return l3Combine<false>(r, w);
+// The channels of the pixel at p, as floats in lanes 0 .. Channels - 1 (three-channel pixels read
+// only their own elements).
+template <class T, int Channels>
+inline __m128 loadPixel(const T* p) {
+  if constexpr (std::is_same_v<T, float>) {
+    if constexpr (Channels == 4) return _mm_loadu_ps(p);
+    return _mm_maskload_ps(p, _mm_setr_epi32(-1, -1, -1, 0));
+  } else {
+    // the elements in one integer, through loads of their exact sizes
+    uint64_t bits;
+    if constexpr (sizeof(T) == 1) {
+      uint16_t lo;
+      std::memcpy(&lo, p, 2);
+      uint16_t hi = p[2];
+      if constexpr (Channels == 4) std::memcpy(&hi, p + 2, 2);
+      bits = lo | uint64_t(hi) << 16;
+    } else {
+      uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      if constexpr (Channels == 4)
+        std::memcpy(&hi, p + 2, 4);
+      else
+        hi = uint16_t(p[2]);
+      bits = lo | uint64_t(hi) << 32;
+    }
+    const __m128i w = _mm_cvtsi64_si128(int64_t(bits));
+    __m128i v;
+    if constexpr (std::is_same_v<T, uint8_t>)
+      v = _mm_cvtepu8_epi32(w);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+      v = _mm_cvtepu16_epi32(w);
+    else
+      v = _mm_cvtepi16_epi32(w);
+    return _mm_cvtepi32_ps(v);
+  }
+}
+
+// Second order, for the packed multi-channel layouts, all channels at once: a row
+// ((0 + 1) + (2 + 3)) + (4 + 5), the row values alike.
+template <class T, class L>
+inline __m128 pixelSum(const Source<T, L>& src, int ix, int iy, const float wx[6],
+                       const float wy[6]) {
+  auto sum6 = [](const __m128 q[6]) {
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(q[0], q[1]), _mm_add_ps(q[2], q[3])),
+                      _mm_add_ps(q[4], q[5]));
+  };
+  __m128 r[6];
+  for (int row = 0; row < 6; ++row) {
+    const T* q = src.row(ptrdiff_t(iy) - 2 + row, 0) + (ptrdiff_t(ix) - 2) * L::stride;
+    __m128 t[6];
+    for (int j = 0; j < 6; ++j)
+      t[j] = _mm_mul_ps(loadPixel<T, L::channels>(q + j * L::stride), _mm_set1_ps(wx[j]));
+    r[row] = _mm_mul_ps(sum6(t), _mm_set1_ps(wy[row]));
+  }
+  return sum6(r);
 }
 
 template <class T, class L>
@@ -233,17 +278,22 @@ struct Lanczos3Kind {
     }
     float wx[6], wy[6];
     l3TableWeights(dx, dy, wx, wy);
-    constexpr bool first = kFirstOrder<L>;
-    for (int k = 0; k < L::channels; ++k) {
-      float r[6];
-      for (int j = 0; j < 6; ++j) {
-        const T* q = src.row(ptrdiff_t(iy) - 2 + j, k) + (ptrdiff_t(ix) - 2) * L::stride;
-        const float p[6] = {float(q[0]),              float(q[L::stride]),
-                            float(q[2 * L::stride]), float(q[3 * L::stride]),
-                            float(q[4 * L::stride]), float(q[5 * L::stride])};
-        r[j] = l3Combine<first>(p, wx);
+    if constexpr (!L::planar && L::channels > 1) {
+      // the channels of a pixel in the lanes of one vector
+      alignas(16) float out[4];
+      _mm_store_ps(out, pixelSum<T, L>(src, ix, iy, wx, wy));
+      for (int k = 0; k < L::channels; ++k) dst.at(i, k) = convert<T>(out[k]);
+    } else {
+      for (int k = 0; k < L::channels; ++k) {
+        float r[6];
+        for (int j = 0; j < 6; ++j) {
+          const T* q = src.row(ptrdiff_t(iy) - 2 + j, k) + (ptrdiff_t(ix) - 2) * L::stride;
+          const float p[6] = {float(q[0]), float(q[1]), float(q[2]),
+                              float(q[3]), float(q[4]), float(q[5])};
+          r[j] = l3RowFirst(p, wx);
+        }
+        dst.at(i, k) = convert<T>(l3ColumnFirst(r, wy));
       }
-      dst.at(i, k) = convert<T>(l3CombineRows<first>(r, wy));
     }
   }
 };
