@@ -166,19 +166,11 @@ int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* 
   using simd8::vf8;
   const int srcStep = int(src.step);
   if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
-  const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
-  const __m256i hx = _mm256_set1_epi32(xLast - 1), hy = _mm256_set1_epi32(yLast - 1);
-  const __m256 bias = _mm256_set1_ps(1e-7f);
+  const __m256i one = _mm256_set1_epi32(1);
   const char* base = reinterpret_cast<const char*>(src.row(0, 0));
   return simd8::forRowBlocks8(
       src, dst, xm, ym, width, region, band, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
-        const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)),
-                      iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
-        const __m256i interior = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(ix, zero), _mm256_cmpgt_epi32(iy, zero)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
-        const __m256 mask = _mm256_and_ps(in, _mm256_castsi256_ps(interior));
-        const int ibits = _mm256_movemask_ps(mask);
+        const auto [ix, iy, mask, ibits] = simd8::interiorLanes(x, y, in, 1, xLast - 1, yLast - 1);
         for (int l = 0; l < 8; ++l)
           if ((bits & ~ibits) >> l & 1)
             CatmullRomKind::point<T, C1>(src, dst, i + l, xm[i + l], ym[i + l], xLast, yLast);

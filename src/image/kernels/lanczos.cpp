@@ -325,18 +325,10 @@ int l3Rowx8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm, 
   using simd8::vf8;
   const int srcStep = int(src.step);
   if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
-  const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2);
-  const __m256i hx = _mm256_set1_epi32(xLast - 2), hy = _mm256_set1_epi32(yLast - 2);
-  const __m256 bias = _mm256_set1_ps(1e-7f);
+  const __m256i two = _mm256_set1_epi32(2);
   return simd8::forRowBlocks8(
       src, dst, xm, ym, width, region, band, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
-        const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)),
-                      iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
-        const __m256i interior = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(ix, one), _mm256_cmpgt_epi32(iy, one)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
-        const __m256 mask = _mm256_and_ps(in, _mm256_castsi256_ps(interior));
-        const int ibits = _mm256_movemask_ps(mask);
+        const auto [ix, iy, mask, ibits] = simd8::interiorLanes(x, y, in, 2, xLast - 2, yLast - 2);
         for (int l = 0; l < 8; ++l)
           if ((bits & ~ibits) >> l & 1)
             Lanczos3Kind::point<T, L>(src, dst, i + l, xm[i + l], ym[i + l], xLast, yLast);

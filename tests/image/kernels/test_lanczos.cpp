@@ -333,24 +333,6 @@ const std::vector<L3Entry>& l3Kernels() {
   return t;
 }
 
-template <class F>
-void withRowType(Ty ty, F&& f) {
-  switch (ty) {
-    case Ty::u8:
-      f.template operator()<uint8_t>();
-      break;
-    case Ty::u16:
-      f.template operator()<uint16_t>();
-      break;
-    case Ty::s16:
-      f.template operator()<int16_t>();
-      break;
-    default:
-      f.template operator()<float>();
-      break;
-  }
-}
-
 template <class T>
 void callL3(const L3Entry& e, const TestImage<T>& img, TestDest<T>& d, const std::vector<float>& xs,
             const std::vector<float>& ys, Region r) {
@@ -445,7 +427,7 @@ TEST(Lanczos3Rows, MatchReference) {
     int W, H;
   } sizes[] = {{6, 6}, {13, 11}};
   for (const L3Entry& e : l3Kernels()) {
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       uint32_t seed = 1;
       for (const Size& sz : sizes)
         for (zt::Guard guard : {zt::Guard::After, zt::Guard::Before})
@@ -469,7 +451,7 @@ TEST(Lanczos3Rows, MatchReference) {
 // A width of zero or less writes nothing.
 TEST(Lanczos3Rows, EmptyWidthWritesNothing) {
   for (const L3Entry& e : l3Kernels())
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       TestImage<T> img(6, 6, e.layout, zt::Guard::After);
       img.fill([](int, int, int) { return T(1); });
       TestDest<T> d(1, e.layout);
@@ -520,7 +502,7 @@ TEST(Lanczos3Rows, AccumulationOrderPerLayout) {
 // between neighbours of 1e10.
 TEST(Lanczos3Rows, IntegerPointsReturnTheSourcePixel) {
   for (const L3Entry& e : l3Kernels())
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       TestImage<T> img(9, 8, e.layout, zt::Guard::After);
       std::mt19937 g(9);
       img.fill([&](int, int, int) { return zt_img::randomValue<T>(g); });
@@ -581,7 +563,7 @@ TEST(Lanczos3Rows, InteriorAndBorderPaths) {
 // follow the kernel's base, so a ramp of 10 per column gives 10 and 20 (not 0 and 10).
 TEST(Lanczos3Rows, BorderTapsFollowTheKernelBase) {
   for (const L3Entry& e : l3Kernels())
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       TestImage<T> img(10, 8, e.layout, zt::Guard::After);
       img.fill([](int, int col, int row) { return T(10 * col + row); });
       const std::vector<float> xs{0.99999988f, 1.99999988f, 4.0f, 4.0f},
@@ -601,7 +583,7 @@ TEST(Lanczos3Rows, BorderTapsFollowTheKernelBase) {
 TEST(Lanczos3Rows, SmoothEdgeBandWorkedValues) {
   for (const L3Entry& e : l3Kernels()) {
     if (!e.smooth) continue;
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       double s, dOld, want;
       float x;
       if constexpr (std::is_same_v<T, uint8_t>) {
