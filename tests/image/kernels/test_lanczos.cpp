@@ -77,10 +77,18 @@ TEST(Lanczos3Taps, SetIndexWorkedValues) {
 
 // ---- per-point helpers --------------------------------------------------------------------------
 
-template <class T>
-T randomElem(std::mt19937& g) {
-  return zt_img::randomValue<T>(g);
-}
+// The B-form helpers by element type.
+#define ZT_L3_HELPERS(ts, T, D)                                                                  \
+  void pixelB(const T* c, int step, int stride, T* d, int n, D dx, D dy, const int32_t* xo,    \
+              const int32_t* yo) {                                                             \
+    q4_ownpi_dInterPoint_L3_PixelB_##ts(c, step, stride, d, n, dx, dy, xo, yo);                \
+  }                                                                                            \
+  void planeB(const T* const* planes, int step, int off, T* const* d, int at, int n, D dx, D dy, \
+              const int32_t* xo, const int32_t* yo) {                                          \
+    q4_ownpi_dInterPoint_L3_PlaneB_##ts(planes, step, off, d, at, n, dx, dy, xo, yo);          \
+  }
+OWNPI_L3_HELPER_TYPES(ZT_L3_HELPERS)
+#undef ZT_L3_HELPERS
 
 // Whether a helper result agrees with the long-double value v: integers exactly (one unit within
 // 1e-9 of a tie), 32f within one ulp, 64f within 1e-13 of the window's magnitude.
@@ -112,7 +120,7 @@ struct HelperImage {
   HelperImage(int stride_, int planes_, std::mt19937& g) : stride(stride_), planes(planes_) {
     for (int p = 0; p < planes; ++p) {
       data.emplace_back(size_t(W) * H * stride);
-      for (T& v : data.back()) v = randomElem<T>(g);
+      for (T& v : data.back()) v = zt_img::randomValue<T>(g);
     }
   }
   int step() const { return int(sizeof(T)) * W * stride; }
@@ -160,21 +168,7 @@ void checkHelpers(const char* name, D dist(std::mt19937&)) {
       T out[5];
       const T sentinel = T(77);
       std::fill(out, out + 5, sentinel);
-      if constexpr (std::is_same_v<T, uint8_t>)
-        q4_ownpi_dInterPoint_L3_PixelB_8u(corner, img.step(), pk.stride, out, pk.channels, dx, dy,
-                                          xo, yo);
-      else if constexpr (std::is_same_v<T, uint16_t>)
-        q4_ownpi_dInterPoint_L3_PixelB_16u(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
-      else if constexpr (std::is_same_v<T, int16_t>)
-        q4_ownpi_dInterPoint_L3_PixelB_16s(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
-      else if constexpr (std::is_same_v<T, float>)
-        q4_ownpi_dInterPoint_L3_PixelB_32f(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
-      else
-        q4_ownpi_dInterPoint_L3_PixelB_64f(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
+      pixelB(corner, img.step(), pk.stride, out, pk.channels, dx, dy, xo, yo);
       const zref::RefImage<T> r = img.ref(pk.channels);
       for (int c = 0; c < pk.channels; ++c)
         EXPECT_TRUE(helperAgrees(out[c], zref::refL3Point(r, c, cols, rows, dx, dy, dbl),
@@ -203,16 +197,7 @@ void checkHelpers(const char* name, D dist(std::mt19937&)) {
         dst[p] = outRows[p];
       }
       const int off = int(rows[0] * img.step() + cols[0] * long(sizeof(T)));
-      if constexpr (std::is_same_v<T, uint8_t>)
-        q4_ownpi_dInterPoint_L3_PlaneB_8u(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else if constexpr (std::is_same_v<T, uint16_t>)
-        q4_ownpi_dInterPoint_L3_PlaneB_16u(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else if constexpr (std::is_same_v<T, int16_t>)
-        q4_ownpi_dInterPoint_L3_PlaneB_16s(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else if constexpr (std::is_same_v<T, float>)
-        q4_ownpi_dInterPoint_L3_PlaneB_32f(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else
-        q4_ownpi_dInterPoint_L3_PlaneB_64f(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
+      planeB(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
       const zref::RefImage<T> r = img.ref(np);
       for (int p = 0; p < np; ++p) {
         EXPECT_TRUE(helperAgrees(outRows[p][5], zref::refL3Point(r, p, cols, rows, dx, dy, dbl),
