@@ -248,6 +248,18 @@ inline __m128 pixelSum(const Source<T, L>& src, int ix, int iy, const float wx[6
   return sum6(r);
 }
 
+// Packed multi-channel layouts, whose channels share the lanes of one vector.
+template <class L>
+inline constexpr bool kPacked = !L::planar && L::channels > 1;
+
+template <class T, class L>
+inline void storePixel(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, int ix,
+                       int iy, const float wx[6], const float wy[6]) {
+  alignas(16) float out[4];
+  _mm_store_ps(out, pixelSum<T, L>(src, ix, iy, wx, wy));
+  for (int k = 0; k < L::channels; ++k) dst.at(i, k) = convert<T>(out[k]);
+}
+
 template <class T, class L>
 int l3Rowx8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm, const float* ym,
             int width, const Region<float>& region, const Band<float>* band, int xLast,
@@ -255,7 +267,7 @@ int l3Rowx8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm, 
 
 struct Lanczos3Kind {
   template <class T, class L>
-  static constexpr bool kBlocks = (std::is_same_v<L, C1> || L::planar) && simd8::kLaneLoads<T>;
+  static constexpr bool kBlocks = simd8::kLaneLoads<T>;
 
   template <class T, class L>
   static int blocks(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm,
@@ -278,11 +290,8 @@ struct Lanczos3Kind {
     }
     float wx[6], wy[6];
     l3TableWeights(dx, dy, wx, wy);
-    if constexpr (!L::planar && L::channels > 1) {
-      // the channels of a pixel in the lanes of one vector
-      alignas(16) float out[4];
-      _mm_store_ps(out, pixelSum<T, L>(src, ix, iy, wx, wy));
-      for (int k = 0; k < L::channels; ++k) dst.at(i, k) = convert<T>(out[k]);
+    if constexpr (kPacked<L>) {
+      storePixel<T, L>(src, dst, i, ix, iy, wx, wy);
     } else {
       for (int k = 0; k < L::channels; ++k) {
         float r[6];
@@ -345,6 +354,21 @@ int l3Rowx8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm, 
         for (int j = 0; j < 6; ++j) {
           wx[j] = wx[j] / sx;
           wy[j] = wy[j] / sy;
+        }
+        if constexpr (kPacked<L>) {
+          // the taps lane by lane, with the lane's weights
+          alignas(32) float w[12][8];
+          alignas(32) int32_t bx[8], by[8];
+          for (int j = 0; j < 6; ++j) wx[j].store(w[j]), wy[j].store(w[6 + j]);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(bx), ix);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(by), iy);
+          for (int l = 0; l < 8; ++l) {
+            if (!(ibits >> l & 1)) continue;
+            const float lx[6] = {w[0][l], w[1][l], w[2][l], w[3][l], w[4][l], w[5][l]};
+            const float ly[6] = {w[6][l], w[7][l], w[8][l], w[9][l], w[10][l], w[11][l]};
+            storePixel<T, L>(src, dst, i + l, bx[l], by[l], lx, ly);
+          }
+          return;
         }
         const __m256i off =
             simd8::windowOffset<T>(_mm256_sub_epi32(ix, two), _mm256_sub_epi32(iy, two), srcStep);
