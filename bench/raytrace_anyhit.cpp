@@ -130,7 +130,7 @@ void registerAll() {
   for (Scene& s : scenes()) prepared().push_back(std::make_unique<ShadowScene>(std::move(s)));
   for (const auto& s : prepared())
     for (Path path : {Path::Packet, Path::PerRay}) {
-      const std::string tail = "/" + s->prep->scene.name + "/" + s->prep->tree;
+      const std::string tail = "/" + s->prep->scene.name;
       const char* kind = path == Path::Packet ? "Packet4" : "PerRay";
       benchmark::RegisterBenchmark((std::string(kind) + "AnyHitShadow" + tail).c_str(),
                                    [&s = *s, path](benchmark::State& st) { anyHit(st, s, path); })

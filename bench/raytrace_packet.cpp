@@ -1,8 +1,8 @@
 // Nearest-hit rays per second on one thread, the 4-wide packet path beside the per-ray path, over
 // the scenes and ray sets of raytrace_packet_scenes.h (512 x 512 rays in 16 x 16 blocks), both
-// forms. The tree is the surface-area build where the library has it, otherwise a median-split
-// tree of the test references. After its own benchmarks the run starts the peer's process (Embree
-// 3, rtcIntersect1 and rtcIntersect4 on the same triangles and rays) when it was built.
+// forms, through the surface-area tree. After its own benchmarks the run starts the peer's
+// process (Embree 3, rtcIntersect1 and rtcIntersect4 on the same triangles and rays) when it was
+// built.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,7 +73,7 @@ void registerAll() {
       for (bool mo : {false, true})
         for (Path path : {Path::Packet, Path::PerRay}) {
           const std::string name = std::string(path == Path::Packet ? "Packet4" : "PerRay") + (mo ? "MO" : "Eye") +
-                                   "/" + p->scene.name + "/" + r.name + "/" + p->tree;
+                                   "/" + p->scene.name + "/" + r.name;
           benchmark::RegisterBenchmark(name.c_str(), [&p = *p, &r, path, mo](benchmark::State& st) {
             trace(st, p, r, path, mo);
           })->Unit(benchmark::kMillisecond);

@@ -15,7 +15,6 @@
 #include "../examples/render/scene.h"
 #include "raytrace/raytrace.h"
 #include "raytrace/shading.h"
-#include "reference/raytrace_blocks.h"
 #include "reference/raytrace_ref.h"
 #include "reference/raytrace_shading_ref.h"
 #include "zvqcore.h"
@@ -97,17 +96,10 @@ struct Pipeline {
             "triangle records");
     const ZvqrKDTreeSAHParams sah{zvqKDTreeAlgPSAH, 40, 1.0f, 256, nullptr};
     int bytes = 0;
-    if (q4_zvqrKDTreeBuildAlloc(&tree, mesh.vertices.data(), mesh.triangles.data(), nv, nt, &bytes, &sah) ==
-        zvqStatusOk) {
-      root = reinterpret_cast<const ZvqrKDNode*>(tree);
-    } else {
-      // Until the surface-area build is there: a median-split tree of the test references.
-      tree = nullptr;
-      const ref::Cell cell{{box.minX, box.minY, box.minZ}, {box.maxX, box.maxY, box.maxZ}};
-      auto t = ref::buildBalanced(mesh.vertices.data(), mesh.triangles.data(), nt, cell, 6, 24);
-      fallback = ref::writeBlock(*t);
-      root = reinterpret_cast<const ZvqrKDNode*>(fallback.data());
-    }
+    require(q4_zvqrKDTreeBuildAlloc(&tree, mesh.vertices.data(), mesh.triangles.data(), nv, nt, &bytes, &sah) ==
+                zvqStatusOk,
+            "surface-area tree");
+    root = reinterpret_cast<const ZvqrKDNode*>(tree);
     context = {&box, records.data(), root};
     blocks.resize(size_t(kBlocks) * kBlocks);
     for (auto& b : blocks) b = std::make_unique<Block>();
@@ -121,7 +113,7 @@ struct Pipeline {
       }
   }
   ~Pipeline() {
-    if (tree) q4_zvqrKDTreeFree(tree);
+    q4_zvqrKDTreeFree(tree);
   }
   Block& block(int bx, int by) { return *blocks[size_t(by) * kBlocks + bx]; }
 
@@ -250,7 +242,6 @@ struct Pipeline {
   ZvqrBoundBox_32f box{};
   std::vector<ZvqrTriangleRecord> records;
   int* tree = nullptr;
-  std::vector<int64_t> fallback;
   const ZvqrKDNode* root = nullptr;
   ZvqrSceneContext context{};
   std::vector<std::unique_ptr<Block>> blocks;

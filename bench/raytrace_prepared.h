@@ -1,9 +1,9 @@
-// A benchmark scene prepared for the library: box, records and tree (the surface-area build where
-// the library has it, otherwise a median-split tree of the test references), with its ray sets;
-// and 64-byte aligned arrays, so that the 4-wide paths apply.
+// A benchmark scene prepared for the library: box, records and surface-area tree, with its ray
+// sets; and 64-byte aligned arrays, so that the 4-wide paths apply.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,7 +11,6 @@
 
 #include "raytrace/raytrace.h"
 #include "raytrace_packet_scenes.h"
-#include "reference/raytrace_blocks.h"
 
 namespace pbench {
 
@@ -30,9 +29,7 @@ struct Prepared {
   ZvqrBoundBox_32f box{};
   std::vector<ZvqrTriangleRecord> records;
   int* built = nullptr;
-  std::vector<int64_t> fallback;
   const ZvqrKDNode* root = nullptr;
-  std::string tree;
   std::vector<RaySet> rays;
 
   explicit Prepared(Scene s) : scene(std::move(s)) {
@@ -42,22 +39,17 @@ struct Prepared {
     q4_zvqrTriangleAccelInit(records.data(), scene.v.data(), scene.t.data(), nt);
     const ZvqrKDTreeSAHParams sah{zvqKDTreeAlgPSAH, 40, 1.0f, 1024, nullptr};
     int bytes = 0;
-    if (q4_zvqrKDTreeBuildAlloc(&built, scene.v.data(), scene.t.data(), nv, nt, &bytes, &sah) == zvqStatusOk) {
-      root = reinterpret_cast<const ZvqrKDNode*>(built);
-      tree = "sah";
-    } else {
-      built = nullptr;
-      const ref::Cell cell{{box.minX, box.minY, box.minZ}, {box.maxX, box.maxY, box.maxZ}};
-      fallback = ref::writeBlock(*ref::buildBalanced(scene.v.data(), scene.t.data(), nt, cell, 4, 32));
-      root = reinterpret_cast<const ZvqrKDNode*>(fallback.data());
-      tree = "median";
+    if (q4_zvqrKDTreeBuildAlloc(&built, scene.v.data(), scene.t.data(), nv, nt, &bytes, &sah) != zvqStatusOk) {
+      std::fprintf(stderr, "surface-area build of %s failed\n", scene.name.c_str());
+      std::abort();
     }
+    root = reinterpret_cast<const ZvqrKDNode*>(built);
     rays.push_back(primaryRays(scene));
     rays.push_back(randomRays(scene));
   }
-  ~Prepared() {
-    if (built) q4_zvqrKDTreeFree(built);
-  }
+  ~Prepared() { q4_zvqrKDTreeFree(built); }
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
 };
 
 }  // namespace pbench
