@@ -22,6 +22,7 @@ ZVQR_SIMD_INLINE vf8 operator+(vf8 a, vf8 b) { return _mm256_add_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 operator-(vf8 a, vf8 b) { return _mm256_sub_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 operator*(vf8 a, vf8 b) { return _mm256_mul_ps(a.v, b.v); }
 ZVQR_SIMD_INLINE vf8 operator/(vf8 a, vf8 b) { return _mm256_div_ps(a.v, b.v); }
+ZVQR_SIMD_INLINE vf8 operator-(vf8 a) { return _mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f)); }
 ZVQR_SIMD_INLINE vf8 splat(float x) { return _mm256_set1_ps(x); }
 
 }  // namespace zvqr::simd

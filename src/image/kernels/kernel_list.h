@@ -30,6 +30,14 @@
 #define OWNPI_KERNELS_NOCLIP_L(X)                                                  \
   OWNPI_LAYOUTS(X, dInterVector, L, 8u) OWNPI_LAYOUTS(X, dInterVector, L, 16u)     \
   OWNPI_LAYOUTS(X, dInterVector, L, 32f)
+// Cubic (Lagrange): plain (the 32f kernels take extra words, kernels.h) and smooth-edge.
+#define OWNPI_KERNELS_C(X)                                                             \
+  OWNPI_LAYOUTS(X, dInterVectorClip, C, 8u) OWNPI_LAYOUTS(X, dInterVectorClip, C, 16u) \
+  OWNPI_LAYOUTS(X, dInterVectorClip, C, 16s) OWNPI_LAYOUTS(X, dInterVectorClip, C, 64f)
+#define OWNPI_KERNELS_S_C(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, C)
+// Catmull-Rom: plain and smooth-edge.
+#define OWNPI_KERNELS_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClip, CR)
+#define OWNPI_KERNELS_S_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, CR)
 // Nearest neighbour: row kernels without and with the test, whole-region kernels.
 #define OWNPI_KERNELS_NN(X) OWNPI_SIZES_LAYOUTS(X, dInterVector, NN)
 #define OWNPI_KERNELS_CLIP_NN(X) OWNPI_SIZES_LAYOUTS(X, dInterVectorClip, NN)
@@ -38,7 +46,9 @@
 
 // ---- by signature ----
 // Row kernels of twelve words (ownpi_RemapRowKernel): dInterVectorClip, dInterVectorClipS.
-#define OWNPI_ROW_KERNELS(X) OWNPI_KERNELS_L(X) OWNPI_KERNELS_S_L(X)
+#define OWNPI_ROW_KERNELS(X)                                          \
+  OWNPI_KERNELS_L(X) OWNPI_KERNELS_S_L(X) OWNPI_KERNELS_C(X) OWNPI_KERNELS_S_C(X) \
+  OWNPI_KERNELS_CR(X) OWNPI_KERNELS_S_CR(X)
 
 // Row kernels without the region test (eight words: ..., width, xLast, yLast).
 #define OWNPI_ROW_KERNELS_NOCLIP(X) OWNPI_KERNELS_NOCLIP_L(X)

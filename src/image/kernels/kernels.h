@@ -89,6 +89,10 @@ OWNPI_ROW_KERNELS_NN(OWNPI_DECLARE_ROW_NN)
 OWNPI_ROW_KERNELS_NN_CLIP(OWNPI_DECLARE_ROW_NN_CLIP)
 OWNPI_WHOLE_KERNELS(OWNPI_DECLARE_WHOLE)
 
+// The 32f cubic kernels (ownpi_RemapRowKernelPacked_32f, ownpi_RemapRowKernelPlanar_32f).
+void q4_ownpi_dInterVectorClip_C_32f_C(OWNPI_ROW_PARAMS(32f), int pixelStride, int nChannels);
+void q4_ownpi_dInterVectorClip_C_32f_P(OWNPI_ROW_PARAMS(32f), int nPlanes);
+
 // Source coordinates of one destination row under x = (p0 + p1 i) / (d0 + d1 i),
 // y = (q0 + q1 i) / (d0 + d1 i): n x values, then n y values.
 void q4_ownpi_WarpPC(float* pCoords, int n, double d0, double d1, double p0, double p1, double q0,
