@@ -15,7 +15,7 @@
   {&OWNPI_NAME(RemapS, NN, type, layout), &OWNPI_NAME(RemapS, L, type, layout),           \
    &OWNPI_NAME(RemapS, C, type, layout), &OWNPI_NAME(RemapS, CR, type, layout),           \
    OWNPI_REMAP_L3_SLOT(RemapS, type, layout)},
-#define OWNPI_REMAP_L3_SLOT(stem, type, layout) {}
+#define OWNPI_REMAP_L3_SLOT(stem, type, layout) &OWNPI_NAME(stem, L3, type, layout)
 
 constexpr ownpi_RemapEntry ownpi_RemapFunc[kRemapRows][kRemapKinds] = {
     OWNPI_REMAP_ROWS(OWNPI_REMAP_PLAIN_ROW)};
@@ -77,9 +77,8 @@ ZvqStatusCode remapFront(const void* pSrc, ZvqiImageSize srcSize, int srcStep, Z
   const int column = kind == zvqInterLanczos3 ? 4 : kind >> 1;
   const auto& table = (interpolation & kSmoothBit) ? ownpi_RemapSFunc : ownpi_RemapFunc;
   const ownpi_RemapKernelT<CoordOf<T>> entry = table[Row][column].template get<CoordOf<T>>();
-  if (entry)
-    entry(pSrc, srcStep, pDst, dstStep, pxMap, xMapStep, pyMap, yMapStep, dstSize.width,
-          dstSize.height, x0, y0, x1, y1, W - 1, H - 1);
+  entry(pSrc, srcStep, pDst, dstStep, pxMap, xMapStep, pyMap, yMapStep, dstSize.width,
+        dstSize.height, x0, y0, x1, y1, W - 1, H - 1);
   return zvqStatusOk;
 }
 

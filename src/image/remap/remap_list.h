@@ -15,11 +15,6 @@
   X(32f, 32, AC4) X(32f, 32, P3) X(8u, 8, C4) X(8u, 8, P4) X(32f, 32, C4) X(32f, 32, P4)     \
   OWNPI_REMAP_SIX(X, 16u, 16) OWNPI_REMAP_SIX(X, 64f, 64) OWNPI_REMAP_SIX(X, 16s, 16)
 
-// The four types with Lanczos-3 row kernels.
-#define OWNPI_REMAP_L3_TYPES(X, stem)                                            \
-  OWNPI_LAYOUTS(X, stem, L3, 8u) OWNPI_LAYOUTS(X, stem, L3, 16u)                 \
-  OWNPI_LAYOUTS(X, stem, L3, 16s) OWNPI_LAYOUTS(X, stem, L3, 32f)
-
 // Row drivers that pass the twelve row-kernel words: every kind, type and layout but the plain
 // 32f cubic ones (OWNPI_REMAP_DRIVERS_C32F) and Lanczos-3 of 64f (OWNPI_REMAP_L3_64F).
 #define OWNPI_REMAP_DRIVERS(X)                                                        \
@@ -29,10 +24,11 @@
   OWNPI_TYPES_LAYOUTS(X, RemapS, C) OWNPI_TYPES_LAYOUTS(X, Remap, CR)                  \
   OWNPI_TYPES_LAYOUTS(X, RemapS, CR) OWNPI_REMAP_L3_DRIVERS(X)
 #define OWNPI_REMAP_DRIVERS_C32F(X) OWNPI_LAYOUTS(X, Remap, C, 32f)
-#define OWNPI_REMAP_L3_DRIVERS(X)
+#define OWNPI_REMAP_L3_DRIVERS(X) \
+  OWNPI_L3_TYPES_LAYOUTS(X, Remap) OWNPI_L3_TYPES_LAYOUTS(X, RemapS)
 
 // Nearest-neighbour whole-region kernels by element size (the 16u and 16s rows share 16).
 #define OWNPI_REMAP_NN(X) OWNPI_SIZES_LAYOUTS(X, Remap, NN)
 
 // Lanczos-3 of 64f images, plain and smooth-edge, point by point.
-#define OWNPI_REMAP_L3_64F(X)
+#define OWNPI_REMAP_L3_64F(X) OWNPI_LAYOUTS(X, Remap, L3, 64f) OWNPI_LAYOUTS(X, RemapS, L3, 64f)

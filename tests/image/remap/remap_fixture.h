@@ -15,6 +15,8 @@
 
 #include "image/kernels/cubic_fixture.h"
 #include "reference/image_kernels_ref.h"
+#include "reference/image_lanczos_ref.h"
+#include "reference/image_remap_ref.h"
 
 namespace zt_remap {
 
@@ -153,6 +155,18 @@ std::vector<Loose> expectRemap(Kind kind, bool smooth, const TestImage<T>& img,
                            : (smooth ? zref::ImgKernel::BilinearSmooth : zref::ImgKernel::BilinearClip);
       for (int i = 0; i < m.w; ++i)
         zref::refImagePoint(k, view, d, i, m.w, double(m.xRow(r)[i]), double(m.yRow(r)[i]), ib);
+      continue;
+    }
+    std::vector<zref::RefWrite> log;
+    if (kind == Kind::L3) {
+      if constexpr (std::is_same_v<T, double>)
+        log = zref::refRemapL3Row64f(smooth, img.ref(), rd, m.xRow(r), m.yRow(r), m.w, b.x0, b.y0,
+                                     b.x1, b.y1, img.W - 1, img.H - 1);
+      else
+        log = zref::refL3Row<T>(smooth, nullptr, img.ref(), rd, m.xRow(r), m.yRow(r), m.w, b.x0,
+                                b.y0, b.x1, b.y1, img.W - 1, img.H - 1);
+      for (const zref::RefWrite& w : log)
+        if (w.loose) loose.push_back({w.c, r, w.i, w});
       continue;
     }
     zref::CubicKind ck = zref::CubicKind::CatmullRom;

@@ -87,7 +87,7 @@ TEST(RemapFront, ChecksInOrderAndWritesNothingOnFailure) {
        [](Call& c) { c.dplanes[2] = nullptr, c.roi.y = 12; }, zvqStatusWarnRoiOutside},
       {"null source plane, step 0", true, [](Call& c) { c.planes[1] = nullptr, c.dstStep = 0; },
        zvqStatusBadStep},
-      {"smooth-edge cubic", false, [](Call& c) { c.interpolation = kSmooth | 4; }, zvqStatusOk},
+      {"smooth-edge Lanczos-3", false, [](Call& c) { c.interpolation = kSmooth | 16; }, zvqStatusOk},
   };
   std::vector<uint8_t> img(100);
   for (size_t k = 0; k < img.size(); ++k) img[k] = uint8_t(k * 7 + 1);
@@ -164,14 +164,14 @@ void withRowType(const FrontRow& row, F&& f) {
 }
 
 constexpr int kCodes[] = {zvqInterNearest, zvqInterLinear, zvqInterCubicLagrange,
-                          zvqInterCatmullRom};
-constexpr Kind kKinds[] = {Kind::NN, Kind::L, Kind::C, Kind::CR};
+                          zvqInterCatmullRom, zvqInterLanczos3};
+constexpr Kind kKinds[] = {Kind::NN, Kind::L, Kind::C, Kind::CR, Kind::L3};
 
 TEST(RemapFront, EverySlotRunsItsKindTypeAndLayout) {
   uint32_t seed = 1;
   for (const FrontRow& row : frontRows())
     for (int s = 0; s < 2; ++s)
-      for (int k = 0; k < 4; ++k)
+      for (int k = 0; k < 5; ++k)
         withRowType(row, [&]<class T>() {
           checkSlot<T>(row, 9, 8, {1, 2, 6, 5}, kCodes[k] | (s ? kSmooth : 0), kKinds[k], seed++);
         });
@@ -182,25 +182,39 @@ TEST(RemapFront, LowersTheKindForSmallImages) {
   struct Size {
     int W, H;
     ZvqiImageRect roi;
-    Kind want[4];  // for codes 1, 2, 4, 6
+    Kind want[5];  // for codes 1, 2, 4, 6, 16
   };
   const Size sizes[] = {
-      {1, 100, {0, 0, 1, 100}, {Kind::NN, Kind::NN, Kind::NN, Kind::NN}},
-      {100, 1, {0, 0, 100, 1}, {Kind::NN, Kind::NN, Kind::NN, Kind::NN}},
-      {3, 100, {0, 0, 3, 100}, {Kind::NN, Kind::L, Kind::L, Kind::L}},
-      {5, 100, {0, 0, 5, 100}, {Kind::NN, Kind::L, Kind::C, Kind::CR}},
-      {6, 6, {0, 0, 6, 6}, {Kind::NN, Kind::L, Kind::C, Kind::CR}},
-      {100, 100, {40, 50, 1, 1}, {Kind::NN, Kind::L, Kind::C, Kind::CR}},
+      {1, 100, {0, 0, 1, 100}, {Kind::NN, Kind::NN, Kind::NN, Kind::NN, Kind::NN}},
+      {100, 1, {0, 0, 100, 1}, {Kind::NN, Kind::NN, Kind::NN, Kind::NN, Kind::NN}},
+      {3, 100, {0, 0, 3, 100}, {Kind::NN, Kind::L, Kind::L, Kind::L, Kind::L}},
+      {5, 100, {0, 0, 5, 100}, {Kind::NN, Kind::L, Kind::C, Kind::CR, Kind::C}},
+      {100, 4, {0, 0, 100, 4}, {Kind::NN, Kind::L, Kind::C, Kind::CR, Kind::C}},
+      {6, 6, {0, 0, 6, 6}, {Kind::NN, Kind::L, Kind::C, Kind::CR, Kind::L3}},
+      {100, 100, {40, 50, 1, 1}, {Kind::NN, Kind::L, Kind::C, Kind::CR, Kind::L3}},
   };
   const FrontRow& f32 = frontRows()[4];
   const FrontRow& u8 = frontRows()[0];
+  const FrontRow& f64 = frontRows()[18];
   uint32_t seed = 100;
   for (const Size& s : sizes)
     for (int smooth = 0; smooth < 2; ++smooth)
-      for (int k = 0; k < 4; ++k) {
+      for (int k = 0; k < 5; ++k) {
         const int code = kCodes[k] | (smooth ? kSmooth : 0);
         checkSlot<float>(f32, s.W, s.H, s.roi, code, s.want[k], seed++);
         checkSlot<uint8_t>(u8, s.W, s.H, s.roi, code, s.want[k], seed++);
+        checkSlot<double>(f64, s.W, s.H, s.roi, code, s.want[k], seed++);
+      }
+}
+
+// Every slot holds an entry of the row's map precision and none of the other.
+TEST(RemapFront, BothTablesAreFull) {
+  for (const auto* table : {&ownpi_RemapFunc, &ownpi_RemapSFunc})
+    for (int r = 0; r < kRemapRows; ++r)
+      for (int k = 0; k < kRemapKinds; ++k) {
+        const ownpi_RemapEntry& e = (*table)[r][k];
+        const bool is64f = frontRows()[size_t(r)].type == "64f";
+        EXPECT_TRUE(is64f ? e.f64 && !e.f32 : e.f32 && !e.f64) << "row " << r << " column " << k;
       }
 }
 
