@@ -4,7 +4,9 @@
 
 #include <limits>
 
+#include "image/remap/front_rows.h"
 #include "image/remap/remap.h"
+#include "image/remap/remap_fixture.h"
 #include "support/bits.h"
 
 namespace {
@@ -58,6 +60,43 @@ TEST(RemapNearest, NothingForAnEmptyRegion) {
   q4_ownpi_Remap_NN_16_C1(src, 4, dst, 4, xs, 8, ys, 8, -1, -1, 0, 0, 1, 1, 1, 1);
   EXPECT_EQ(dst[0], 9);
   EXPECT_EQ(dst[1], 9);
+}
+
+// Rows of eight-point blocks wholly inside the region (the vector path), blocks with one point
+// outside, and tails, through the one-channel front ends, plain and smooth-edge.
+TEST(RemapNearest, OneChannelBlocksMatchTheReference) {
+  using namespace zt_remap;
+  const Bounds b{1, 2, 13, 9};
+  std::mt19937 g(3);
+  std::uniform_real_distribution<float> ux(1.0f, 13.0f), uy(2.0f, 9.0f);
+  std::vector<std::vector<float>> xs(3), ys(3);
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 29; ++i) {
+      float x = ux(g), y = uy(g);
+      if (i % 5 == 0) x = std::nextafter(float(i % 13) + 0.5f, 0.0f);  // just below a half
+      if (i == 7) x = 13.0f, y = 9.0f;
+      if (r == 1 && i == 11) x = 13.25f;  // one block with a point outside
+      if (r == 2 && i == 20) y = std::numeric_limits<float>::quiet_NaN();
+      xs[size_t(r)].push_back(x);
+      ys[size_t(r)].push_back(y);
+    }
+  const Maps<float> m(xs, ys, 2, 5);
+  for (int rowIndex : {0, 12, 4})  // 8u, 16u, 32f C1
+    for (int code : {int(zvqInterNearest), zvqInterNearest | int(zvqInterSmoothEdge)})
+      zt_img::withType(typeNamed(frontRows()[size_t(rowIndex)].type), [&]<class T>() {
+        if constexpr (!std::is_same_v<T, double>) {
+          const Layout lay = layoutNamed("C1");
+          TestImage<T> img(15, 11, lay, zt::Guard::After);
+          img.fill([&](int, int, int) { return zt_img::randomValue<T>(g); });
+          RegionDest<T> got(lay, 29, 3, 29 * int(sizeof(T)) + 8, 4), want(lay, 29, 3, 29 * int(sizeof(T)) + 8, 4);
+          ASSERT_EQ(callFront<T>(frontRows()[size_t(rowIndex)], img.arg(), {15, 11}, img.srcStep,
+                                 {1, 2, 13, 8}, m.xRow(0), m.xStep, m.yRow(0), m.yStep, got.arg(),
+                                 got.step, {29, 3}, code),
+                    zvqStatusOk);
+          expectRemap(Kind::NN, code != zvqInterNearest, img, m, b, want);
+          EXPECT_TRUE(sameRegion(got, want, {})) << frontRows()[size_t(rowIndex)].type << " " << code;
+        }
+      });
 }
 
 }  // namespace
