@@ -42,6 +42,19 @@ TEST(RemapNearest, TakesTheColumnOfTheRoundedSumInsideTheRegion) {
   for (int k = n; k < n + 4; ++k) EXPECT_EQ(dst[size_t(k)], 99) << "past the width";
 }
 
+// With x1 = 2^23 + 1, x1 + 0.5 rounds to x1 + 1 in single precision: the column stays x1 (the
+// image ends at a guard page right after it), in blocks and in the tail.
+TEST(RemapNearest, KeepsTheColumnAtX1WhereTheSumRoundsPastIt) {
+  const int W = (1 << 23) + 2;
+  zt::Guarded<uint8_t> img(size_t(W), zt::Guard::After);
+  img[size_t(W) - 1] = 77;
+  const std::vector<float> xs(11, float(W - 1)), ys(11, 0.0f);
+  std::vector<uint8_t> dst(11, 0);
+  q4_ownpi_Remap_NN_8_C1(img.data(), W, dst.data(), 11, xs.data(), 44, ys.data(), 44, 11, 1, 0, 0,
+                         W - 1, 0, W - 1, 0);
+  EXPECT_EQ(dst, std::vector<uint8_t>(11, 77));
+}
+
 TEST(RemapNearest, MovesFloatBitsUnchanged) {
   const float src[4] = {zt::floatFromBits(0x7fc12345u), -0.0f, zt::floatFromBits(0xffb00001u),
                         zt::floatFromBits(0x00000001u)};
