@@ -6,16 +6,16 @@
 
 // ---- tables -----------------------------------------------------------------------------------
 
-// A table row: nearest, then the four interpolating kinds of the row's type and layout.
+// A table row: nearest, then the four interpolating kinds of the row's type and layout. The
+// plain nearest kernels go by element size, the smooth-edge ones by type.
 #define OWNPI_REMAP_PLAIN_ROW(type, size, layout)                                          \
   {&OWNPI_NAME(Remap, NN, size, layout), &OWNPI_NAME(Remap, L, type, layout),             \
    &OWNPI_NAME(Remap, C, type, layout), &OWNPI_NAME(Remap, CR, type, layout),             \
-   OWNPI_REMAP_L3_SLOT(Remap, type, layout)},
+   &OWNPI_NAME(Remap, L3, type, layout)},
 #define OWNPI_REMAP_SMOOTH_ROW(type, size, layout)                                         \
   {&OWNPI_NAME(RemapS, NN, type, layout), &OWNPI_NAME(RemapS, L, type, layout),           \
    &OWNPI_NAME(RemapS, C, type, layout), &OWNPI_NAME(RemapS, CR, type, layout),           \
-   OWNPI_REMAP_L3_SLOT(RemapS, type, layout)},
-#define OWNPI_REMAP_L3_SLOT(stem, type, layout) &OWNPI_NAME(stem, L3, type, layout)
+   &OWNPI_NAME(RemapS, L3, type, layout)},
 
 constexpr ownpi_RemapEntry ownpi_RemapFunc[kRemapRows][kRemapKinds] = {
     OWNPI_REMAP_ROWS(OWNPI_REMAP_PLAIN_ROW)};
@@ -54,6 +54,8 @@ bool planesSet(const void* pSrc, void* pDst) {
   return true;
 }
 
+// The checks in order, the region cut to the image, the kind lowered, then one call of the
+// entry in table row Row; Ok whatever the entry did.
 template <class T, class L, int Row>
 ZvqStatusCode remapFront(const void* pSrc, ZvqiImageSize srcSize, int srcStep, ZvqiImageRect roi,
                          const CoordOf<T>* pxMap, int xMapStep, const CoordOf<T>* pyMap,
