@@ -27,8 +27,14 @@ long double refL3q(long double d, long double q) {
 long double refL3(long double d) { return refL3q(d, d / 3); }
 
 float refTblL3(int k) {
-  if (k % 100 == 0) return k == 0 ? 1.0f : 0.0f;
-  return float(refL3((long double)k / 100));
+  static const std::vector<float> table = [] {
+    std::vector<float> t(304, 0.0f);
+    t[0] = 1.0f;
+    for (int j = 1; j < 300; ++j)
+      if (j % 100 != 0) t[size_t(j)] = float(refL3((long double)j / 100));
+    return t;
+  }();
+  return table[size_t(k)];
 }
 
 namespace {

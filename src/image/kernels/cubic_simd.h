@@ -56,10 +56,10 @@ inline int forBlocks8(const float* xm, const float* ym, int width, const Region<
   return i;
 }
 
-// The blocks of a one-channel row: with a band (smooth-edge kernels, region = band->inner) the
-// band lanes are blended one by one and block() gets the lanes of the region.
-template <class T, class Block>
-inline int forRowBlocks8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+// The blocks of a one-channel (or planar) row: with a band (smooth-edge kernels, region =
+// band->inner) the band lanes are blended one by one and block() gets the lanes of the region.
+template <class T, class L, class Block>
+inline int forRowBlocks8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm,
                          const float* ym, int width, const Region<float>& region,
                          const Band<float>* band, Block&& block) {
   if (!band) return forBlocks8(xm, ym, width, region, block);
@@ -70,6 +70,28 @@ inline int forRowBlocks8(const Source<T, C1>& src, const DestRow<T, C1>& dst, co
       if ((wide & ~bits) >> l & 1) blendPixel(src, dst, i + l, band->locate(xm[i + l], ym[i + l]));
     if (bits) block(i, x, y, in, bits);
   });
+}
+
+// The lanes of a block, among those of `in`, whose windows lie inside the image: bases
+// b = trunc(v + 1e-7), the sum rounded to single, with lo <= bx < hx and lo <= by < hy.
+struct InteriorLanes {
+  __m256i ix, iy;
+  __m256 mask;
+  int bits;
+};
+inline InteriorLanes interiorLanes(__m256 x, __m256 y, __m256 in, int lo, int hx, int hy) {
+  const __m256 bias = _mm256_set1_ps(1e-7f);
+  InteriorLanes r;
+  r.ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias));
+  r.iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
+  const __m256i below = _mm256_set1_epi32(lo - 1);
+  const __m256i inside = _mm256_and_si256(
+      _mm256_and_si256(_mm256_cmpgt_epi32(r.ix, below), _mm256_cmpgt_epi32(r.iy, below)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(hx), r.ix),
+                       _mm256_cmpgt_epi32(_mm256_set1_epi32(hy), r.iy)));
+  r.mask = _mm256_and_ps(in, _mm256_castsi256_ps(inside));
+  r.bits = _mm256_movemask_ps(r.mask);
+  return r;
 }
 
 inline __m256i clampI(__m256i v, int lo, int hi) {

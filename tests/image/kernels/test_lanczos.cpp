@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/kernels/border.h"
 #include "image/kernels/cubic_fixture.h"
 #include "image/kernels/lanczos.h"
 #include "reference/image_lanczos_ref.h"
@@ -76,10 +77,18 @@ TEST(Lanczos3Taps, SetIndexWorkedValues) {
 
 // ---- per-point helpers --------------------------------------------------------------------------
 
-template <class T>
-T randomElem(std::mt19937& g) {
-  return zt_img::randomValue<T>(g);
-}
+// The B-form helpers by element type.
+#define ZT_L3_HELPERS(ts, T, D)                                                                  \
+  void pixelB(const T* c, int step, int stride, T* d, int n, D dx, D dy, const int32_t* xo,    \
+              const int32_t* yo) {                                                             \
+    q4_ownpi_dInterPoint_L3_PixelB_##ts(c, step, stride, d, n, dx, dy, xo, yo);                \
+  }                                                                                            \
+  void planeB(const T* const* planes, int step, int off, T* const* d, int at, int n, D dx, D dy, \
+              const int32_t* xo, const int32_t* yo) {                                          \
+    q4_ownpi_dInterPoint_L3_PlaneB_##ts(planes, step, off, d, at, n, dx, dy, xo, yo);          \
+  }
+OWNPI_L3_HELPER_TYPES(ZT_L3_HELPERS)
+#undef ZT_L3_HELPERS
 
 // Whether a helper result agrees with the long-double value v: integers exactly (one unit within
 // 1e-9 of a tie), 32f within one ulp, 64f within 1e-13 of the window's magnitude.
@@ -111,7 +120,7 @@ struct HelperImage {
   HelperImage(int stride_, int planes_, std::mt19937& g) : stride(stride_), planes(planes_) {
     for (int p = 0; p < planes; ++p) {
       data.emplace_back(size_t(W) * H * stride);
-      for (T& v : data.back()) v = randomElem<T>(g);
+      for (T& v : data.back()) v = zt_img::randomValue<T>(g);
     }
   }
   int step() const { return int(sizeof(T)) * W * stride; }
@@ -159,21 +168,7 @@ void checkHelpers(const char* name, D dist(std::mt19937&)) {
       T out[5];
       const T sentinel = T(77);
       std::fill(out, out + 5, sentinel);
-      if constexpr (std::is_same_v<T, uint8_t>)
-        q4_ownpi_dInterPoint_L3_PixelB_8u(corner, img.step(), pk.stride, out, pk.channels, dx, dy,
-                                          xo, yo);
-      else if constexpr (std::is_same_v<T, uint16_t>)
-        q4_ownpi_dInterPoint_L3_PixelB_16u(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
-      else if constexpr (std::is_same_v<T, int16_t>)
-        q4_ownpi_dInterPoint_L3_PixelB_16s(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
-      else if constexpr (std::is_same_v<T, float>)
-        q4_ownpi_dInterPoint_L3_PixelB_32f(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
-      else
-        q4_ownpi_dInterPoint_L3_PixelB_64f(corner, img.step(), pk.stride, out, pk.channels, dx,
-                                           dy, xo, yo);
+      pixelB(corner, img.step(), pk.stride, out, pk.channels, dx, dy, xo, yo);
       const zref::RefImage<T> r = img.ref(pk.channels);
       for (int c = 0; c < pk.channels; ++c)
         EXPECT_TRUE(helperAgrees(out[c], zref::refL3Point(r, c, cols, rows, dx, dy, dbl),
@@ -202,16 +197,7 @@ void checkHelpers(const char* name, D dist(std::mt19937&)) {
         dst[p] = outRows[p];
       }
       const int off = int(rows[0] * img.step() + cols[0] * long(sizeof(T)));
-      if constexpr (std::is_same_v<T, uint8_t>)
-        q4_ownpi_dInterPoint_L3_PlaneB_8u(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else if constexpr (std::is_same_v<T, uint16_t>)
-        q4_ownpi_dInterPoint_L3_PlaneB_16u(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else if constexpr (std::is_same_v<T, int16_t>)
-        q4_ownpi_dInterPoint_L3_PlaneB_16s(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else if constexpr (std::is_same_v<T, float>)
-        q4_ownpi_dInterPoint_L3_PlaneB_32f(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
-      else
-        q4_ownpi_dInterPoint_L3_PlaneB_64f(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
+      planeB(planes, img.step(), off, dst, 5, np, dx, dy, xo, yo);
       const zref::RefImage<T> r = img.ref(np);
       for (int p = 0; p < np; ++p) {
         EXPECT_TRUE(helperAgrees(outRows[p][5], zref::refL3Point(r, p, cols, rows, dx, dy, dbl),
@@ -251,6 +237,24 @@ TEST(Lanczos3Helpers, MatchLongDoubleLanczos) {
   checkHelpers<int16_t, float>("16s", helperDistance<float>);
   checkHelpers<float, float>("32f", helperDistance<float>);
   checkHelpers<double, double>("64f", helperDistance<double>);
+}
+
+// The store of the border helpers: saturate, then add one half and round down (halves go up for
+// every sign).
+TEST(Lanczos3Helpers, StoreRule) {
+  struct Case {
+    double v;
+    int u8, u16, s16;
+  } cases[] = {{254.5, 255, 255, 255},        {255.3, 255, 255, 255},   {-0.4, 0, 0, 0},
+               {2.5, 3, 3, 3},                {-1.2, 0, 0, -1},         {-1.7, 0, 0, -2},
+               {-2.5, 0, 0, -2},              {-5.0, 0, 0, -5},         {-3.0, 0, 0, -3},
+               {65535.7, 255, 65535, 32767},  {-40000.0, 0, 0, -32768}, {32766.5, 255, 32767, 32767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(ownpi::borderStore<uint8_t>(c.v), c.u8);
+    EXPECT_EQ(ownpi::borderStore<uint16_t>(c.v), c.u16);
+    EXPECT_EQ(ownpi::borderStore<int16_t>(c.v), c.s16);
+  }
 }
 
 // The 32f store: magnitudes below 2^-126 become +0, the rest round to nearest; zero counts write
@@ -312,24 +316,6 @@ const std::vector<L3Entry>& l3Kernels() {
     return v;
   }();
   return t;
-}
-
-template <class F>
-void withRowType(Ty ty, F&& f) {
-  switch (ty) {
-    case Ty::u8:
-      f.template operator()<uint8_t>();
-      break;
-    case Ty::u16:
-      f.template operator()<uint16_t>();
-      break;
-    case Ty::s16:
-      f.template operator()<int16_t>();
-      break;
-    default:
-      f.template operator()<float>();
-      break;
-  }
 }
 
 template <class T>
@@ -426,7 +412,7 @@ TEST(Lanczos3Rows, MatchReference) {
     int W, H;
   } sizes[] = {{6, 6}, {13, 11}};
   for (const L3Entry& e : l3Kernels()) {
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       uint32_t seed = 1;
       for (const Size& sz : sizes)
         for (zt::Guard guard : {zt::Guard::After, zt::Guard::Before})
@@ -450,7 +436,7 @@ TEST(Lanczos3Rows, MatchReference) {
 // A width of zero or less writes nothing.
 TEST(Lanczos3Rows, EmptyWidthWritesNothing) {
   for (const L3Entry& e : l3Kernels())
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       TestImage<T> img(6, 6, e.layout, zt::Guard::After);
       img.fill([](int, int, int) { return T(1); });
       TestDest<T> d(1, e.layout);
@@ -501,7 +487,7 @@ TEST(Lanczos3Rows, AccumulationOrderPerLayout) {
 // between neighbours of 1e10.
 TEST(Lanczos3Rows, IntegerPointsReturnTheSourcePixel) {
   for (const L3Entry& e : l3Kernels())
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       TestImage<T> img(9, 8, e.layout, zt::Guard::After);
       std::mt19937 g(9);
       img.fill([&](int, int, int) { return zt_img::randomValue<T>(g); });
@@ -562,7 +548,7 @@ TEST(Lanczos3Rows, InteriorAndBorderPaths) {
 // follow the kernel's base, so a ramp of 10 per column gives 10 and 20 (not 0 and 10).
 TEST(Lanczos3Rows, BorderTapsFollowTheKernelBase) {
   for (const L3Entry& e : l3Kernels())
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       TestImage<T> img(10, 8, e.layout, zt::Guard::After);
       img.fill([](int, int col, int row) { return T(10 * col + row); });
       const std::vector<float> xs{0.99999988f, 1.99999988f, 4.0f, 4.0f},
@@ -582,7 +568,7 @@ TEST(Lanczos3Rows, BorderTapsFollowTheKernelBase) {
 TEST(Lanczos3Rows, SmoothEdgeBandWorkedValues) {
   for (const L3Entry& e : l3Kernels()) {
     if (!e.smooth) continue;
-    withRowType(e.ty, [&]<class T>() {
+    zt_img::withType(e.ty, [&]<class T>() {
       double s, dOld, want;
       float x;
       if constexpr (std::is_same_v<T, uint8_t>) {
