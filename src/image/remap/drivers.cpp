@@ -5,11 +5,6 @@
 namespace ownpi {
 namespace {
 
-template <class C>
-const C* advanced(const C* p, int step) {
-  return reinterpret_cast<const C*>(reinterpret_cast<const char*>(p) + ptrdiff_t(step));
-}
-
 // Calls kernel(pSrc, srcStep, row, xRow, yRow, dstWidth, x0, y0, x1, y1, xLast, yLast, extra...)
 // for each destination row.
 template <class T, class L, class Kernel, class... Extra>

@@ -117,8 +117,8 @@ void remapL3(const void* pSrc, int srcStep, void* pDst, int dstStep, const doubl
         blendBand(src, row, i, x, y, x0, y0, x1, y1);
     }
     row.advance(dstStep);
-    pxMap = reinterpret_cast<const double*>(reinterpret_cast<const char*>(pxMap) + xMapStep);
-    pyMap = reinterpret_cast<const double*>(reinterpret_cast<const char*>(pyMap) + yMapStep);
+    pxMap = advanced(pxMap, xMapStep);
+    pyMap = advanced(pyMap, yMapStep);
   }
 }
 

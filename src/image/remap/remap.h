@@ -66,6 +66,14 @@ enum ownpi_RemapRow : int {
 extern const ownpi_RemapEntry ownpi_RemapFunc[kRemapRows][kRemapKinds];
 extern const ownpi_RemapEntry ownpi_RemapSFunc[kRemapRows][kRemapKinds];
 
+namespace ownpi {
+// A map row `step` bytes on.
+template <class C>
+inline const C* advanced(const C* p, int step) {
+  return reinterpret_cast<const C*>(reinterpret_cast<const char*>(p) + ptrdiff_t(step));
+}
+}  // namespace ownpi
+
 // ---- drivers and whole-region kernels (ownpi_RemapKernel) -----------------------------------
 
 OWNPI_REMAP_DRIVERS(OWNPI_DECLARE_WHOLE)

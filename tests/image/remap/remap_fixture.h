@@ -102,7 +102,6 @@ void mixedPoints(Bounds b, int w, int h, uint32_t seed, std::vector<std::vector<
                  std::vector<std::vector<C>>& ys) {
   std::mt19937 g(seed);
   std::uniform_real_distribution<double> ux(b.x0, b.x1), uy(b.y0, b.y1);
-  std::uniform_real_distribution<double> band(-1.0, 1.0);
   const C nan = std::numeric_limits<C>::quiet_NaN(), inf = std::numeric_limits<C>::infinity();
   xs.assign(size_t(h), {});
   ys.assign(size_t(h), {});
