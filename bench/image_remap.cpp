@@ -82,14 +82,9 @@ void registerAll() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<char*> given(argv, argv + argc);  // before the benchmark flags are taken out
-  benchmark::Initialize(&argc, argv);
-  registerAll();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-#ifdef ZVQR_OPENCV_BENCH
-  pbench::runPeer(ZVQR_OPENCV_BENCH, given);  // the same arguments
+#ifndef ZVQR_OPENCV_BENCH
+#define ZVQR_OPENCV_BENCH nullptr
 #endif
-  return 0;
+int main(int argc, char** argv) {
+  return pbench::mainWithPeer(argc, argv, registerAll, ZVQR_OPENCV_BENCH);
 }
