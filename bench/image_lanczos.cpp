@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/kernels/kernels.h"
+#include "image_rows.h"
 #include "reference/image_lanczos_ref.h"
 
 namespace {
@@ -22,17 +23,10 @@ struct Scene {
   std::vector<T> src;
   std::vector<float> xs, ys;
   Scene(int ch_, bool planar_)
-      : ch(ch_), planar(planar_), src(size_t(kW) * kH * ch_), xs(size_t(kW) * kRows),
-        ys(size_t(kW) * kRows) {
+      : ch(ch_), planar(planar_), src(size_t(kW) * kH * ch_) {
     std::mt19937 g(1);
     for (auto& v : src) v = T(g() % 250);
-    const double a = 0.1, s = 0.93;
-    for (int r = 0; r < kRows; ++r)
-      for (int i = 0; i < kW; ++i) {
-        const double u = i - kW / 2.0, v = r * 11.0 - kH / 2.0;
-        xs[size_t(r) * kW + i] = float(kW / 2.0 + s * (std::cos(a) * u - std::sin(a) * v));
-        ys[size_t(r) * kW + i] = float(kH / 2.0 + s * (std::sin(a) * u + std::cos(a) * v));
-      }
+    rotatedRows(kW, kH, kRows, xs, ys);
   }
   int step() const { return int(sizeof(T)) * kW * (planar ? 1 : ch); }
   const T* plane(int k) const { return src.data() + size_t(kW) * kH * k; }
