@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/kernels/kernels.h"
+#include "image_rows.h"
 #include "reference/image_cubic_ref.h"
 
 namespace {
@@ -19,16 +20,10 @@ struct Scene {
   std::vector<T> src;
   std::vector<float> xs, ys;  // kRows rows of kW coordinates
   std::vector<T> dst;
-  Scene() : src(size_t(kW) * kH), xs(size_t(kW) * kRows), ys(size_t(kW) * kRows), dst(kW) {
+  Scene() : src(size_t(kW) * kH), dst(kW) {
     std::mt19937 g(1);
     for (auto& v : src) v = T(g() % 250);
-    const double a = 0.1, s = 0.93;
-    for (int r = 0; r < kRows; ++r)
-      for (int i = 0; i < kW; ++i) {
-        const double u = i - kW / 2.0, v = r * 11.0 - kH / 2.0;
-        xs[size_t(r) * kW + i] = float(kW / 2.0 + s * (std::cos(a) * u - std::sin(a) * v));
-        ys[size_t(r) * kW + i] = float(kH / 2.0 + s * (std::sin(a) * u + std::cos(a) * v));
-      }
+    rotatedRows(kW, kH, kRows, xs, ys);
   }
 };
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +26,18 @@ inline void runPeer(const char* path, const std::vector<char*>& given) {
   }
   int status = 0;
   if (child > 0) waitpid(child, &status, 0);
+}
+
+// The main of a benchmark with a peer: the benchmarks that registerAll adds, then the peer at
+// `peer` (none when null) with the arguments this run was given.
+inline int mainWithPeer(int argc, char** argv, void (*registerAll)(), const char* peer) {
+  const std::vector<char*> given(argv, argv + argc);  // before the benchmark flags are taken out
+  benchmark::Initialize(&argc, argv);
+  registerAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (peer) runPeer(peer, given);
+  return 0;
 }
 
 }  // namespace pbench

@@ -143,14 +143,9 @@ void registerAll() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<char*> given(argv, argv + argc);  // before the benchmark flags are taken out
-  benchmark::Initialize(&argc, argv);
-  registerAll();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-#ifdef ZVQR_EMBREE_BENCH
-  runPeer(ZVQR_EMBREE_BENCH, given);  // the same arguments
+#ifndef ZVQR_EMBREE_BENCH
+#define ZVQR_EMBREE_BENCH nullptr
 #endif
-  return 0;
+int main(int argc, char** argv) {
+  return pbench::mainWithPeer(argc, argv, registerAll, ZVQR_EMBREE_BENCH);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/vfloat8.h"
+#include "image/kernels/lane_loads.h"
 
 namespace ownpi::simd {
 
@@ -72,11 +73,10 @@ inline bool clipBlock8u(const ClipBlockFrame& f, const float* px, const float* p
                        _mm256_cmpgt_epi32(b.ix, _mm256_set1_epi32(f.lastSafeCol)));
   const __m256i back = _mm256_and_si256(atEnd, _mm256_set1_epi32(-2));
   const __m256i shift = _mm256_and_si256(atEnd, _mm256_set1_epi32(16));
-  const __m256i t0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src), b.off, 1);
-  const __m256i t1 =
-      _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src + f.step),
-                                               _mm256_add_epi32(b.off, back), 1),
-                        shift);
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  const __m256i t0 = loadWords(f.src, LaneOffsets(b.off, all), 0);
+  const __m256i t1 = _mm256_srlv_epi32(
+      loadWords(f.src + f.step, LaneOffsets(_mm256_add_epi32(b.off, back), all), 0), shift);
   // bytes 0 and 1 of each lane as the 16-bit pair (p0, p1)
   const __m256i lo = _mm256_set1_epi32(0xFF), hi = _mm256_set1_epi32(0xFF00);
   const __m256i pair0 =
@@ -111,8 +111,8 @@ inline vf8 weighted(vf8 p00, vf8 p01, vf8 p10, vf8 p11, vf8 fx, vf8 fy) {
 inline bool clipBlock16u(const ClipBlockFrame& f, const float* px, const float* py, uint16_t* dst) {
   BlockIndex b;
   if (!clipBlockIndex(f, px, py, 2, b)) return false;
-  const __m256i t0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src), b.off, 1);
-  const __m256i t1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(f.src + f.step), b.off, 1);
+  const LaneOffsets lanes(b.off, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+  const __m256i t0 = loadWords(f.src, lanes, 0), t1 = loadWords(f.src + f.step, lanes, 0);
   const __m256i lo = _mm256_set1_epi32(0xFFFF);
   const vf8 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(t0, lo));
   const vf8 p01 = _mm256_cvtepi32_ps(_mm256_srli_epi32(t0, 16));
@@ -127,10 +127,12 @@ inline bool clipBlock16u(const ClipBlockFrame& f, const float* px, const float* 
 inline bool clipBlock32f(const ClipBlockFrame& f, const float* px, const float* py, float* dst) {
   BlockIndex b;
   if (!clipBlockIndex(f, px, py, 4, b)) return false;
-  const float* r0 = reinterpret_cast<const float*>(f.src);
-  const float* r1 = reinterpret_cast<const float*>(f.src + f.step);
-  const vf8 p00 = _mm256_i32gather_ps(r0, b.off, 1), p01 = _mm256_i32gather_ps(r0 + 1, b.off, 1);
-  const vf8 p10 = _mm256_i32gather_ps(r1, b.off, 1), p11 = _mm256_i32gather_ps(r1 + 1, b.off, 1);
+  const LaneOffsets lanes(b.off, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+  const char* r1 = f.src + f.step;
+  const vf8 p00 = _mm256_castsi256_ps(loadWords(f.src, lanes, 0));
+  const vf8 p01 = _mm256_castsi256_ps(loadWords(f.src, lanes, 4));
+  const vf8 p10 = _mm256_castsi256_ps(loadWords(r1, lanes, 0));
+  const vf8 p11 = _mm256_castsi256_ps(loadWords(r1, lanes, 4));
   weighted(p00, p01, p10, p11, b.fx, b.fy).store(dst);
   return true;
 }

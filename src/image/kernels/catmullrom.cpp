@@ -2,6 +2,7 @@
 // image border.
 #include <cmath>
 
+#include "image/kernels/border.h"
 #include "image/kernels/cubic.h"
 #include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
@@ -12,21 +13,9 @@ using namespace ownpi;
 
 // ---- tap indices --------------------------------------------------------------------------------
 
-namespace {
-
-// Taps b - 1 .. b + 2, each clamped up to 0, then down to n - 1.
-inline void clampTaps(int b, int n, int32_t idx[4]) {
-  for (int k = 0; k < 4; ++k) {
-    int c = b - 1 + k;
-    if (c < 0) c = 0;
-    if (c >= n) c = n - 1;
-    idx[k] = c;
-  }
+void q4_setIndexCR(double v, int32_t n, int32_t idx[4]) {
+  clampTaps<4>(int(v + 1e-7), -1, n, idx);
 }
-
-}  // namespace
-
-void q4_setIndexCR(double v, int32_t n, int32_t idx[4]) { clampTaps(int(v + 1e-7), n, idx); }
 
 // ---- per-point helpers --------------------------------------------------------------------------
 
@@ -42,21 +31,6 @@ inline void crWeightsDouble(F f, double w[4]) {
   w[1] = ((1.5 * t - 2.5) * t) * t + 1.0;
   w[2] = (((-1.5 * t) * t + 2.0 * t) + 0.5) * t;
   w[3] = ((t * t - t) * t) * 0.5;
-}
-
-// Saturate, then add one half and round down; 32f flushes magnitudes below the normal range to +0.
-template <class T>
-inline T crStore(double v) {
-  if constexpr (std::is_same_v<T, double>) {
-    return v;
-  } else if constexpr (std::is_same_v<T, float>) {
-    return std::fabs(v) < 1.1754943508222875e-38 ? 0.0f : float(v);
-  } else {
-    constexpr double lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
-    if (v > hi) return T(hi);
-    if (v < lo) return T(lo);
-    return T(std::floor(v + 0.5));
-  }
 }
 
 // Row sum over taps at element offsets xo[1..3] times `step` from p.
@@ -85,7 +59,7 @@ void pixelB(const T* corner, int srcStep, int pixelStride, T* dst, int nChannels
   for (int c = 0; c < nChannels; ++c) {
     double r[4];
     crRows(corner + c, srcStep, pixelStride, xo, yo, wx, r);
-    dst[c] = crStore<T>(((r[3] * wy[3] + r[0] * wy[0]) + r[1] * wy[1]) + r[2] * wy[2]);
+    dst[c] = borderStore<T>(((r[3] * wy[3] + r[0] * wy[0]) + r[1] * wy[1]) + r[2] * wy[2]);
   }
 }
 
@@ -98,7 +72,7 @@ void planeB(const T* const planes[], int srcStep, int cornerOffset, T* const dst
   for (int p = 0; p < nPlanes; ++p) {
     double r[4];
     crRows(byteOffset(planes[p], cornerOffset), srcStep, 1, xo, yo, wx, r);
-    dst[p][dstIndex] = crStore<T>(((r[0] * wy[0] + r[1] * wy[1]) + r[2] * wy[2]) + r[3] * wy[3]);
+    dst[p][dstIndex] = borderStore<T>(((r[0] * wy[0] + r[1] * wy[1]) + r[2] * wy[2]) + r[3] * wy[3]);
   }
 }
 
@@ -139,31 +113,6 @@ inline int crBase(C v) {
   return int(C(v + C(1e-7)));
 }
 
-// Border path: taps from the kernel's own base (so taps and fraction agree), clamped like
-// q4_setIndexCR, rewritten into offset form for the helper.
-template <class T, class L>
-void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, int ix, int iy,
-              CoordOf<T> fx, CoordOf<T> fy, int xLast, int yLast) {
-  int32_t xs[4], ys[4];
-  clampTaps(ix, xLast + 1, xs);
-  clampTaps(iy, yLast + 1, ys);
-  const CROffsets o(xs, ys);
-  const int step = int(src.step);
-  if constexpr (L::planar) {
-    const T* planes[L::planes];
-    T* rows[L::planes];
-    for (int k = 0; k < L::planes; ++k) {
-      planes[k] = src.row(0, k);
-      rows[k] = &dst.at(0, k);
-    }
-    const int off = int(ptrdiff_t(ys[0]) * src.step + ptrdiff_t(xs[0]) * ptrdiff_t(sizeof(T)));
-    planeB(planes, step, off, rows, int(i), L::planes, fx, fy, o.x, o.y);
-  } else {
-    const T* corner = src.row(ys[0], 0) + ptrdiff_t(xs[0]) * L::stride;
-    pixelB(corner, step, L::stride, &dst.at(i, 0), L::channels, fx, fy, o.x, o.y);
-  }
-}
-
 template <class T>
 int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm, const float* ym,
               int width, const Region<float>& region, const Band<float>* band, int xLast,
@@ -187,7 +136,8 @@ struct CatmullRomKind {
     const int ix = crBase(x), iy = crBase(y);
     const C fx = x - C(ix), fy = y - C(iy);
     if (!(ix >= 1 && iy >= 1 && ix < xLast - 1 && iy < yLast - 1)) {
-      crBorder<T, L>(src, dst, i, ix, iy, fx, fy, xLast, yLast);
+      // taps from the kernel's own base, so that they agree with the fractions
+      borderPoint<4>(src, dst, i, ix, iy, -1, xLast, yLast, fx, fy, &pixelB<T, C>, &planeB<T, C>);
       return;
     }
     C wx[4], wy[4];
@@ -216,19 +166,11 @@ int crRowC1x8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* 
   using simd8::vf8;
   const int srcStep = int(src.step);
   if (!simd8::offsetsFit(srcStep, yLast, xLast, sizeof(T))) return 0;
-  const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
-  const __m256i hx = _mm256_set1_epi32(xLast - 1), hy = _mm256_set1_epi32(yLast - 1);
-  const __m256 bias = _mm256_set1_ps(1e-7f);
+  const __m256i one = _mm256_set1_epi32(1);
   const char* base = reinterpret_cast<const char*>(src.row(0, 0));
   return simd8::forRowBlocks8(
       src, dst, xm, ym, width, region, band, [&](int i, __m256 x, __m256 y, __m256 in, int bits) {
-        const __m256i ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias)),
-                      iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
-        const __m256i interior = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(ix, zero), _mm256_cmpgt_epi32(iy, zero)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(hx, ix), _mm256_cmpgt_epi32(hy, iy)));
-        const __m256 mask = _mm256_and_ps(in, _mm256_castsi256_ps(interior));
-        const int ibits = _mm256_movemask_ps(mask);
+        const auto [ix, iy, mask, ibits] = simd8::interiorLanes(x, y, in, 1, xLast - 1, yLast - 1);
         for (int l = 0; l < 8; ++l)
           if ((bits & ~ibits) >> l & 1)
             CatmullRomKind::point<T, C1>(src, dst, i + l, xm[i + l], ym[i + l], xLast, yLast);

@@ -12,8 +12,12 @@
 
 #include "common/vfloat8.h"
 #include "image/kernels/frame.h"
+#include "image/kernels/lane_loads.h"
 
 namespace ownpi::simd8 {
+
+using simd::LaneOffsets;
+using simd::loadWords;
 
 using zvqr::simd::vf8;
 
@@ -52,10 +56,10 @@ inline int forBlocks8(const float* xm, const float* ym, int width, const Region<
   return i;
 }
 
-// The blocks of a one-channel row: with a band (smooth-edge kernels, region = band->inner) the
-// band lanes are blended one by one and block() gets the lanes of the region.
-template <class T, class Block>
-inline int forRowBlocks8(const Source<T, C1>& src, const DestRow<T, C1>& dst, const float* xm,
+// The blocks of a one-channel (or planar) row: with a band (smooth-edge kernels, region =
+// band->inner) the band lanes are blended one by one and block() gets the lanes of the region.
+template <class T, class L, class Block>
+inline int forRowBlocks8(const Source<T, L>& src, const DestRow<T, L>& dst, const float* xm,
                          const float* ym, int width, const Region<float>& region,
                          const Band<float>* band, Block&& block) {
   if (!band) return forBlocks8(xm, ym, width, region, block);
@@ -68,31 +72,33 @@ inline int forRowBlocks8(const Source<T, C1>& src, const DestRow<T, C1>& dst, co
   });
 }
 
+// The lanes of a block, among those of `in`, whose windows lie inside the image: bases
+// b = trunc(v + 1e-7), the sum rounded to single, with lo <= bx < hx and lo <= by < hy.
+struct InteriorLanes {
+  __m256i ix, iy;
+  __m256 mask;
+  int bits;
+};
+inline InteriorLanes interiorLanes(__m256 x, __m256 y, __m256 in, int lo, int hx, int hy) {
+  const __m256 bias = _mm256_set1_ps(1e-7f);
+  InteriorLanes r;
+  r.ix = _mm256_cvttps_epi32(_mm256_add_ps(x, bias));
+  r.iy = _mm256_cvttps_epi32(_mm256_add_ps(y, bias));
+  const __m256i below = _mm256_set1_epi32(lo - 1);
+  const __m256i inside = _mm256_and_si256(
+      _mm256_and_si256(_mm256_cmpgt_epi32(r.ix, below), _mm256_cmpgt_epi32(r.iy, below)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(hx), r.ix),
+                       _mm256_cmpgt_epi32(_mm256_set1_epi32(hy), r.iy)));
+  r.mask = _mm256_and_ps(in, _mm256_castsi256_ps(inside));
+  r.bits = _mm256_movemask_ps(r.mask);
+  return r;
+}
+
 inline __m256i clampI(__m256i v, int lo, int hi) {
   return _mm256_max_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(hi)), _mm256_set1_epi32(lo));
 }
 
 inline vf8 toFloat(__m256i v) { return _mm256_cvtepi32_ps(v); }
-
-// Lane loads instead of gathers (gathers are slow on processors with the gather-sampling fix).
-// Offsets of masked lanes become 0, so those lanes read the image's first elements.
-struct LaneOffsets {
-  alignas(32) int32_t o[8];
-  LaneOffsets(__m256i off, __m256 mask) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o),
-                       _mm256_and_si256(off, _mm256_castps_si256(mask)));
-  }
-};
-
-// The 32-bit words at base + o[l] + add.
-inline __m256i loadWords(const char* base, const LaneOffsets& lo, int add) {
-  auto w = [&](int l) {
-    int32_t v;
-    std::memcpy(&v, base + lo.o[l] + add, 4);
-    return v;
-  };
-  return _mm256_setr_epi32(w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7));
-}
 
 // Four consecutive elements at byte offset `off` from base, for the lanes of `mask`, as floats.
 template <class T>

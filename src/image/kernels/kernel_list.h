@@ -38,6 +38,12 @@
 // Catmull-Rom: plain and smooth-edge.
 #define OWNPI_KERNELS_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClip, CR)
 #define OWNPI_KERNELS_S_CR(X) OWNPI_TYPES_LAYOUTS(X, dInterVectorClipS, CR)
+// Lanczos-3: plain and smooth-edge, no 64f row kernels.
+#define OWNPI_L3_TYPES_LAYOUTS(X, stem)                                      \
+  OWNPI_LAYOUTS(X, stem, L3, 8u) OWNPI_LAYOUTS(X, stem, L3, 16u)             \
+  OWNPI_LAYOUTS(X, stem, L3, 16s) OWNPI_LAYOUTS(X, stem, L3, 32f)
+#define OWNPI_KERNELS_L3(X) OWNPI_L3_TYPES_LAYOUTS(X, dInterVectorClip)
+#define OWNPI_KERNELS_S_L3(X) OWNPI_L3_TYPES_LAYOUTS(X, dInterVectorClipS)
 // Nearest neighbour: row kernels without and with the test, whole-region kernels.
 #define OWNPI_KERNELS_NN(X) OWNPI_SIZES_LAYOUTS(X, dInterVector, NN)
 #define OWNPI_KERNELS_CLIP_NN(X) OWNPI_SIZES_LAYOUTS(X, dInterVectorClip, NN)
@@ -48,7 +54,7 @@
 // Row kernels of twelve words (ownpi_RemapRowKernel): dInterVectorClip, dInterVectorClipS.
 #define OWNPI_ROW_KERNELS(X)                                          \
   OWNPI_KERNELS_L(X) OWNPI_KERNELS_S_L(X) OWNPI_KERNELS_C(X) OWNPI_KERNELS_S_C(X) \
-  OWNPI_KERNELS_CR(X) OWNPI_KERNELS_S_CR(X)
+  OWNPI_KERNELS_CR(X) OWNPI_KERNELS_S_CR(X) OWNPI_KERNELS_L3(X) OWNPI_KERNELS_S_L3(X)
 
 // Row kernels without the region test (eight words: ..., width, xLast, yLast).
 #define OWNPI_ROW_KERNELS_NOCLIP(X) OWNPI_KERNELS_NOCLIP_L(X)
