@@ -761,22 +761,59 @@ Volume<T> makeVolume(Arena& a, Input& in, int w, int h, int d, bool pv, bool out
   return v;
 }
 
+// A destination element may differ from its first contents (`before`, from contents()) only on
+// success, inside the row and where inside(x, y, z) holds.
+template <class T, class Inside>
+void requireOnlyInside(const Volume<T>& dst, const std::vector<T>& before, ZvqStatusCode st,
+                       Inside inside, const char* name) {
+  size_t i = 0;
+  for (int z = 0; z < dst.d; ++z)
+    for (int y = 0; y < dst.h; ++y)
+      for (int x = 0; x < dst.row; ++x, ++i)
+        if (st != zvqStatusOk || x >= dst.w || !inside(x, y, z))
+          FZ_REQUIRE(std::memcmp(&dst.at(x, y, z), &before[i], sizeof(T)) == 0, name);
+}
+
+// Every element of v, row padding included, plane by plane.
 template <class T>
-struct ResizeFns;
+std::vector<T> contents(const Volume<T>& v) {
+  std::vector<T> c;
+  for (int z = 0; z < v.d; ++z)
+    for (int y = 0; y < v.h; ++y)
+      for (int x = 0; x < v.row; ++x) c.push_back(v.at(x, y, z));
+  return c;
+}
+
+// A copy of a plane pointer array against a guard page.
+template <class T>
+const T* const* guardedPlanes(Arena& a, const std::vector<T*>& planes) {
+  T** p = a.raw<T*>(planes.size());
+  std::copy(planes.begin(), planes.end(), p);
+  return const_cast<const T* const*>(p);
+}
+
+template <class T>
+struct VolumeFns;
 template <>
-struct ResizeFns<uint8_t> {
+struct VolumeFns<uint8_t> {
   static constexpr auto v = &zvqrResize_8u_C1V;
   static constexpr auto pv = &zvqrResize_8u_C1PV;
+  static constexpr auto remap = &zvqrRemap_8u_C1PV;
+  static constexpr auto warp = &zvqrWarpAffine_8u_C1PV;
 };
 template <>
-struct ResizeFns<uint16_t> {
+struct VolumeFns<uint16_t> {
   static constexpr auto v = &zvqrResize_16u_C1V;
   static constexpr auto pv = &zvqrResize_16u_C1PV;
+  static constexpr auto remap = &zvqrRemap_16u_C1PV;
+  static constexpr auto warp = &zvqrWarpAffine_16u_C1PV;
 };
 template <>
-struct ResizeFns<float> {
+struct VolumeFns<float> {
   static constexpr auto v = &zvqrResize_32f_C1V;
   static constexpr auto pv = &zvqrResize_32f_C1PV;
+  static constexpr auto remap = &zvqrRemap_32f_C1PV;
+  static constexpr auto warp = &zvqrWarpAffine_32f_C1PV;
 };
 
 // A resize with fuzzed geometry. Where the arguments are valid the reference gives the box the
@@ -813,10 +850,7 @@ ZvqStatusCode resize(Arena& a, Input& in, const char* name) {
   const Volume<T> src = makeVolume<T>(a, in, std::max(vol.width, 1), std::max(vol.height, 1),
                                       std::max(vol.depth, 1), PV, false, true);
   const Volume<T> dst = makeVolume<T>(a, in, end[0], end[1], end[2], PV, true, false);
-  std::vector<T> before;
-  for (int z = 0; z < dst.d; ++z)
-    for (int y = 0; y < dst.h; ++y)
-      for (int x = 0; x < dst.row; ++x) before.push_back(dst.at(x, y, z));
+  const std::vector<T> before = contents(dst);
   int size = 0;
   uint8_t* buf = nullptr;
   const bool sized = zvqrResizeGetBufSize(srcVoi, dstVoi, 1, code, &size) == zvqStatusOk;
@@ -825,21 +859,16 @@ ZvqStatusCode resize(Arena& a, Input& in, const char* name) {
   const size_t bytes = sized ? size_t(std::min(size, kMostBuffer)) : 64;
   buf = a.orNull(a.output(a.raw<uint8_t>(bytes), bytes));
   // Plane pointer arrays against guard pages too.
-  auto guarded = [&a](const std::vector<T*>& planes) {
-    T** p = a.raw<T*>(planes.size());
-    std::copy(planes.begin(), planes.end(), p);
-    return p;
-  };
-  const T* const* srcPlanes = a.orNull(const_cast<const T* const*>(guarded(src.planes)));
-  T* const* dstPlanes = a.orNull(guarded(dst.planes));
+  const T* const* srcPlanes = a.orNull(guardedPlanes(a, src.planes));
+  T* const* dstPlanes = a.orNull(const_cast<T* const*>(guardedPlanes(a, dst.planes)));
   const int rowBytes = int(src.rowStep * ptrdiff_t(sizeof(T)));
   const int dstRowBytes = int(dst.rowStep * ptrdiff_t(sizeof(T)));
   ZvqStatusCode st;
   if constexpr (PV)
-    st = ResizeFns<T>::pv(srcPlanes, vol, rowBytes, srcVoi, dstPlanes,
+    st = VolumeFns<T>::pv(srcPlanes, vol, rowBytes, srcVoi, dstPlanes,
                           dstRowBytes, dstVoi, f[0], f[1], f[2], s[0], s[1], s[2], code, buf);
   else
-    st = ResizeFns<T>::v(srcPlanes ? src.planes[0] : nullptr, vol, rowBytes,
+    st = VolumeFns<T>::v(srcPlanes ? src.planes[0] : nullptr, vol, rowBytes,
                          int(src.planeStep * ptrdiff_t(sizeof(T))), srcVoi,
                          dstPlanes ? dst.planes[0] : nullptr, dstRowBytes,
                          int(dst.planeStep * ptrdiff_t(sizeof(T))), dstVoi, f[0], f[1], f[2],
@@ -848,15 +877,10 @@ ZvqStatusCode resize(Arena& a, Input& in, const char* name) {
   if (complete) FZ_REQUIRE(writes == (st == zvqStatusOk), name);
   if (!complete || !writes) FZ_REQUIRE(st != zvqStatusOk, name);
   // Only the box is written; a warning writes nothing.
-  size_t i = 0;
-  for (int z = 0; z < dst.d; ++z)
-    for (int y = 0; y < dst.h; ++y)
-      for (int x = 0; x < dst.row; ++x, ++i) {
-        const bool inBox = st == zvqStatusOk && x >= box.x && x < box.x + box.width &&
-                           y >= box.y && y < box.y + box.height && z >= box.z &&
-                           z < box.z + box.depth;
-        if (!inBox) FZ_REQUIRE(std::memcmp(&dst.at(x, y, z), &before[i], sizeof(T)) == 0, name);
-      }
+  requireOnlyInside(dst, before, st, [&](int x, int y, int z) {
+    return x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height &&
+           z >= box.z && z < box.z + box.depth;
+  }, name);
   return st;
 }
 
@@ -868,35 +892,6 @@ FZ_DECODER(zvqrResize_8u_C1PV) { return resize<uint8_t, true>(a, in, "zvqrResize
 FZ_DECODER(zvqrResize_8u_C1V) { return resize<uint8_t, false>(a, in, "zvqrResize_8u_C1V"); }
 
 // ---------------------------------------------------------------- volume remap and warp
-
-// Element i of a row-major w x h x d volume is written only where `inside` says so, and row
-// padding never; a warning or error writes nothing.
-template <class T, class Inside>
-void requireOnlyInside(const Volume<T>& dst, const std::vector<T>& before, ZvqStatusCode st,
-                       Inside inside, const char* name) {
-  size_t i = 0;
-  for (int z = 0; z < dst.d; ++z)
-    for (int y = 0; y < dst.h; ++y)
-      for (int x = 0; x < dst.row; ++x, ++i)
-        if (st != zvqStatusOk || x >= dst.w || !inside(x, y, z))
-          FZ_REQUIRE(std::memcmp(&dst.at(x, y, z), &before[i], sizeof(T)) == 0, name);
-}
-
-template <class T>
-std::vector<T> contents(const Volume<T>& v) {
-  std::vector<T> c;
-  for (int z = 0; z < v.d; ++z)
-    for (int y = 0; y < v.h; ++y)
-      for (int x = 0; x < v.row; ++x) c.push_back(v.at(x, y, z));
-  return c;
-}
-
-template <class T>
-const T* const* guardedPlanes(Arena& a, const std::vector<T*>& planes) {
-  T** p = a.raw<T*>(planes.size());
-  std::copy(planes.begin(), planes.end(), p);
-  return const_cast<const T* const*>(p);
-}
 
 // Map coordinates about a source of extent n: eighths from -1.5 to n + 0.5, whole numbers,
 // either with special values among them, or random bits.
@@ -918,24 +913,6 @@ void fillCoords(float* p, size_t count, Input& in, int n) {
     }
   }
 }
-
-template <class T>
-struct VolumeFns;
-template <>
-struct VolumeFns<uint8_t> {
-  static constexpr auto remap = &zvqrRemap_8u_C1PV;
-  static constexpr auto warp = &zvqrWarpAffine_8u_C1PV;
-};
-template <>
-struct VolumeFns<uint16_t> {
-  static constexpr auto remap = &zvqrRemap_16u_C1PV;
-  static constexpr auto warp = &zvqrWarpAffine_16u_C1PV;
-};
-template <>
-struct VolumeFns<float> {
-  static constexpr auto remap = &zvqrRemap_32f_C1PV;
-  static constexpr auto warp = &zvqrWarpAffine_32f_C1PV;
-};
 
 // A remap through fuzzed maps: the status follows from the arguments (a one-plane source takes
 // the 2D remap's: code 5 or 7, then a row step of 0 or less, then an origin outside), and a
