@@ -2,14 +2,19 @@
 // (about 2.5 voxels): 8u and 32f; nearest, trilinear and Catmull-Rom; one, eight and all
 // threads but one. Baseline in the same run: SciPy's ndimage.map_coordinates (orders 0 and 1,
 // the same displacement) in a separate process of Debian's interpreter, skipped where missing.
+// Also the one-plane path: a 2048 x 2048 x 1 bilinear remap through the exports beside the 2D
+// remap front end it hands over to, on the 2D remap bench's image and map.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <cmath>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "image/remap/remap.h"
+#include "image_remap_maps.h"
 #include "volume/remap/remap.h"
 #include "peer_seconds.h"
 #include "zvqcore.h"
@@ -138,6 +143,58 @@ void remapArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Remap)->Apply(remapArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_SciPyMapCoordinates)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"type", "order"})
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One plane of 2048 x 2048, bilinear, one thread. args: type (0 8u, 1 32f), path (0 the 2D
+// front end, 1 the volume export).
+template <class T>
+void runOnePlane(benchmark::State& state, bool viaVolume) {
+  static const std::vector<unsigned char> bytes = rbench::sourceImage(int(sizeof(T)));
+  struct Map {
+    std::vector<float> x, y;
+    Map() { rbench::smoothMap(x, y); }
+  };
+  static const Map map;
+  const int n = rbench::kSide, step = n * int(sizeof(T));
+  const T* src = reinterpret_cast<const T*>(bytes.data());
+  std::vector<T> dst(size_t(n) * n);
+  const float *xs = map.x.data(), *ys = map.y.data(), *zs = map.x.data();  // z map unread
+  T* out = dst.data();
+  zvqSetNumThreads(1);
+  for (auto _ : state) {
+    ZvqStatusCode st;
+    if (viaVolume) {
+      if constexpr (std::is_same_v<T, float>)
+        st = zvqrRemap_32f_C1PV(&src, {n, n, 1}, step, {0, 0, 0, n, n, 1}, &xs, &ys, &zs, n * 4,
+                                &out, step, {n, n, 1}, zvqInterLinear);
+      else
+        st = zvqrRemap_8u_C1PV(&src, {n, n, 1}, step, {0, 0, 0, n, n, 1}, &xs, &ys, &zs, n * 4,
+                               &out, step, {n, n, 1}, zvqInterLinear);
+    } else {
+      if constexpr (std::is_same_v<T, float>)
+        st = q4_zvqiRemap_32f_C1R(src, {n, n}, step, {0, 0, n, n}, xs, n * 4, ys, n * 4, out,
+                                  step, {n, n}, zvqInterLinear);
+      else
+        st = q4_zvqiRemap_8u_C1R(src, {n, n}, step, {0, 0, n, n}, xs, n * 4, ys, n * 4, out,
+                                 step, {n, n}, zvqInterLinear);
+    }
+    if (st != zvqStatusOk) state.SkipWithError("remap failed");
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(n) * n);
+}
+
+void BM_OnePlaneLinear(benchmark::State& state) {
+  const int type = int(state.range(0));
+  const bool viaVolume = state.range(1) != 0;
+  state.SetLabel(std::string(type ? "32f" : "8u") + " 2048^2, " +
+                 (viaVolume ? "zvqrRemap export" : "2D front end"));
+  if (type) runOnePlane<float>(state, viaVolume);
+  else runOnePlane<uint8_t>(state, viaVolume);
+}
+
+BENCHMARK(BM_OnePlaneLinear)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"type", "volume"})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 }  // namespace
 

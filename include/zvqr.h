@@ -905,50 +905,146 @@ ZvqStatusCode zvqrResize_32f_C1PV(const float* const pSrc[], ZvqrVolumeSize srcV
                                   double yFactor, double zFactor, double xShift, double yShift,
                                   double zShift, int interpolation, uint8_t* pBuffer);
 
-/* ---- Volume remap and affine warp ---- */
+/* ---- Volume remap and affine warp ----
+ * Both read a source of plane pointers (pSrc[z], voxel (x, y) at byte offset y x srcStep +
+ * x x element size) and write a destination of plane pointers addressed alike, from plane 0 and
+ * voxel (0, 0), not from a box's origin. Source points are in source voxel coordinates (voxel
+ * (i, j, k) at the point (i, j, k)). srcVoi, clipped to the source volume, is the inclusive box
+ * of accepted points: a destination voxel whose point lies outside it, or has a NaN coordinate,
+ * keeps its value. Interpolation codes: zvqInterNearest (rint, ties to even: 2.5 -> 2),
+ * zvqInterLinear (trilinear), zvqInterCubicLagrange, zvqInterCubicBSpline, zvqInterCatmullRom,
+ * zvqInterCubicBC; the whole int is compared (the 2D smooth-edge flag is refused). By the whole
+ * source volume's smallest side, codes 4 to 7 fall back to trilinear below 4 and every code to
+ * nearest below 2 (srcVoi does not enter this). Taps: trilinear reads voxels i and i + 1 per
+ * axis, one back at the box's upper bound (an axis of extent 1 reads its voxel twice); the
+ * cubics read i - 1 .. i + 2, repeating the edge voxel above the box's upper bound, with
+ * i = 0 reading 0, 0, 1, 2, so a box with an origin above 0 is read one voxel below it: the
+ * source must hold those voxels. Weights come from 200-step tables in single precision.
+ * Rounding of the integer types: nearest and trilinear round to nearest even; cubic voxels with
+ * all taps inside round to nearest even and saturate, those at the box's edges add 0.5000001 in
+ * double, truncate and saturate, so two voxels of equal exact value can differ by one. 32f is
+ * not rounded. Threads: a destination at least 16 in every direction and a thread count above
+ * 1 split the planes among the team. A source of depth 1 is handed to the 2D function of plane
+ * 0 (see each block): its own rules and statuses apply then. */
 
-/* zvqrRemap_8u_C1PV: remap of an 8-bit volume through three coordinate maps. Not provided yet. */
+/* zvqrRemap_8u_C1PV, _16u_C1PV, _32f_C1PV: remap through three coordinate maps: destination voxel
+ * (x, y, z) takes the source interpolated at (pxMap[z][x], pyMap[z][x], pzMap[z][x]) of row y.
+ *   pSrc          source planes, 0 .. srcVolume depth - 1; only the array pointer is tested.
+ *   srcVolume     the source extents; interpolation reads no voxel beyond them.
+ *   srcStep       source row step in bytes, shifted right by the element size's log2; not tested
+ *                 on more than one plane (may be zero or negative).
+ *   srcVoi        accepted points: origin at least 0, extents above 0, clipped to the volume (x
+ *                 = width - 1 with any width keeps one column).
+ *   pxMap, pyMap, pzMap  per destination plane a plane of floats, source x, y and z of each
+ *                 voxel; any value, NaN and infinities included (they leave the voxel alone).
+ *   mapStep       row step in bytes of all three maps.
+ *   pDst, dstStep destination planes and row step in bytes.
+ *   dstVolume     W, H, D: every voxel of W x H x D is visited; the maps must cover as much.
+ *   interpolation one of the six codes.
+ * One-plane source (srcVolume depth 1, after the tests below up to the code): the 2D remap of
+ * plane 0 (pSrc[0], pxMap[0], pyMap[0], pDst[0]) over srcVoi's x, y, width and height into W x
+ * H, with the code unchanged. srcVoi z and depth (once valid), pzMap's planes and D are then not
+ * used, and the 2D statuses come back: zvqStatusBadInterpolation for codes 5 and 7,
+ * zvqStatusBadStep for a source, destination or map step of 0 or less, zvqStatusWarnRoiOutside
+ * for an origin outside the plane.
+ * The source, maps and destination must not overlap.
+ * Returns: zvqStatusNullPointer      pSrc or pDst null; then pxMap, pyMap or pzMap null;
+ *          zvqStatusBadSize          srcVolume width, height or depth 0 or less; then srcVoi x
+ *                                    below 0, width 0 or less, y, height, z, depth alike; then
+ *                                    dstVolume width, height or depth 0 or less;
+ *          zvqStatusBadInterpolation an unknown code;
+ *          (one-plane source: the 2D remap's status, unchanged);
+ *          zvqStatusWarnVoiOutside   srcVoi's origin outside the source volume (nothing written);
+ *          zvqStatusOk. */
 ZvqStatusCode zvqrRemap_8u_C1PV(const uint8_t* const pSrc[], ZvqrVolumeSize srcVolume,
                                 int srcStep, ZvqrVolumeBox srcVoi, const float* const pxMap[],
                                 const float* const pyMap[], const float* const pzMap[],
                                 int mapStep, uint8_t* const pDst[], int dstStep,
                                 ZvqrVolumeSize dstVolume, int interpolation);
 
-/* zvqrRemap_16u_C1PV: remap of a 16-bit volume through three coordinate maps. Not provided
- * yet. */
 ZvqStatusCode zvqrRemap_16u_C1PV(const uint16_t* const pSrc[], ZvqrVolumeSize srcVolume,
                                  int srcStep, ZvqrVolumeBox srcVoi, const float* const pxMap[],
                                  const float* const pyMap[], const float* const pzMap[],
                                  int mapStep, uint16_t* const pDst[], int dstStep,
                                  ZvqrVolumeSize dstVolume, int interpolation);
 
-/* zvqrRemap_32f_C1PV: remap of a float volume through three coordinate maps. Not provided yet. */
 ZvqStatusCode zvqrRemap_32f_C1PV(const float* const pSrc[], ZvqrVolumeSize srcVolume,
                                  int srcStep, ZvqrVolumeBox srcVoi, const float* const pxMap[],
                                  const float* const pyMap[], const float* const pzMap[],
                                  int mapStep, float* const pDst[], int dstStep,
                                  ZvqrVolumeSize dstVolume, int interpolation);
 
-/* zvqrWarpAffineGetBufSize: work-buffer size of the volume affine warp (always 0). Not provided
- * yet. */
+/* zvqrWarpAffineGetBufSize: the work-buffer size of the volume affine warp, which needs none:
+ * 0 on success. The arguments are only tested.
+ *   srcVoi, dstVoi  the boxes of the warp; dstVoi must also end (origin + extent - 1) within
+ *                 the int range.
+ *   nChannel      must be 1.
+ *   interpolation one of the six codes.
+ *   pSize         receives 0.
+ * Returns: zvqStatusNullPointer      pSize null;
+ *          zvqStatusBadSize          srcVoi, then dstVoi, with an origin below 0 or an extent of 0
+ *                                    or less, or dstVoi ending past the int range;
+ *          zvqStatusBadChannelCount  nChannel other than 1;
+ *          zvqStatusBadInterpolation an unknown code;
+ *          zvqStatusOk               *pSize = 0 (untouched on every other status). */
 ZvqStatusCode zvqrWarpAffineGetBufSize(ZvqrVolumeBox srcVoi, ZvqrVolumeBox dstVoi, int nChannel,
                                        int interpolation, int* pSize);
 
-/* zvqrWarpAffine_8u_C1PV: affine warp of an 8-bit volume by a 3x4 matrix. Not provided yet. */
+/* zvqrWarpAffine_8u_C1PV, _16u_C1PV, _32f_C1PV: affine warp. coeffs maps a source point to its
+ * destination point: (x', y', z') = C (x, y, z) + (c03, c13, c23) with C the left 3 x 3 block.
+ * Each destination voxel of dstVoi takes the source interpolated at the inverse image of its
+ * position, in double precision; the inverse's start point is formed per plane and stepped by
+ * additions along rows, columns and planes.
+ *   pSrc          source planes, 0 .. srcVolume depth - 1; only the array pointer is tested.
+ *   srcVolume     the source extents; interpolation reads no voxel beyond them.
+ *   srcStep       source row step in bytes (shifted right by the element size's log2; not
+ *                 tested on more than one plane).
+ *   srcVoi        accepted points: origin at least 0, extents above 0, clipped to the volume;
+ *                 a point is inside when it lies in the closed box (in double).
+ *   pDst, dstStep destination planes from plane 0, row step in bytes.
+ *   dstVoi        the voxels visited, in destination coordinates; nothing outside it is written,
+ *                 and voxels of it whose point misses srcVoi keep their values. It must lie
+ *                 inside the destination and end within the int range.
+ *   coeffs        rows of the forward matrix. Refused before any other use (singular):
+ *                 c00, c11 and c22 all at most 1e-100 in magnitude, or rows 1 and 2 of C
+ *                 proportional within a relative 1e-10 (a NaN product counts as not
+ *                 proportional). After the clip the determinant must lie outside
+ *                 (-1e-10, 1e-10) and the inverse must be finite.
+ *   interpolation one of the six codes.
+ *   pBuffer       not used; may be null (zvqrWarpAffineGetBufSize gives 0).
+ * Trap: the start point of each thread's first plane is computed afresh, so with matrix entries
+ * that are not dyadic the last bits of a voxel can depend on the thread count; with dyadic
+ * entries (whole-voxel shifts, scales by powers of two) they do not.
+ * One-plane source (srcVolume depth 1, after the matrix and code tests): the 2D affine warp of
+ * plane 0 (pSrc[0] into pDst[0]) by {c00, c01, c03; c10, c11, c13} over srcVoi's and dstVoi's x,
+ * y, width and height, with the code unchanged; c02, c12, the third row and dstVoi z and depth
+ * have no effect (the result lands in plane 0). The 2D statuses come back: among them
+ * zvqStatusBadInterpolation for codes 5 and 7, zvqStatusWarnRoiOutside for an origin outside the
+ * plane, zvqStatusRoiTooSmall for a clipped source below 2 x 2, zvqStatusWarnQuadOutside when the
+ * image misses dstVoi, and zvqStatusNoMemory (cubic codes allocate one row of work memory).
+ * The source and destination must not overlap.
+ * Returns: zvqStatusNullPointer      pSrc or pDst null; then coeffs null;
+ *          zvqStatusBadSize          srcVolume width, height or depth 0 or less; then srcVoi, then
+ *                                    dstVoi, with an origin below 0 or an extent of 0 or less, or
+ *                                    dstVoi ending past the int range;
+ *          zvqStatusSingularTransform the pre-test on coeffs above;
+ *          zvqStatusBadInterpolation an unknown code;
+ *          (one-plane source: the 2D warp's status, unchanged);
+ *          zvqStatusWarnVoiOutside   srcVoi's origin outside the source volume (nothing written);
+ *          zvqStatusSingularTransform the determinant or inverse test (nothing written);
+ *          zvqStatusOk. */
 ZvqStatusCode zvqrWarpAffine_8u_C1PV(const uint8_t* const pSrc[], ZvqrVolumeSize srcVolume,
                                      int srcStep, ZvqrVolumeBox srcVoi, uint8_t* const pDst[],
                                      int dstStep, ZvqrVolumeBox dstVoi,
                                      const double coeffs[3][4], int interpolation,
                                      uint8_t* pBuffer);
 
-/* zvqrWarpAffine_16u_C1PV: affine warp of a 16-bit volume by a 3x4 matrix. Not provided yet. */
 ZvqStatusCode zvqrWarpAffine_16u_C1PV(const uint16_t* const pSrc[], ZvqrVolumeSize srcVolume,
                                       int srcStep, ZvqrVolumeBox srcVoi, uint16_t* const pDst[],
                                       int dstStep, ZvqrVolumeBox dstVoi,
                                       const double coeffs[3][4], int interpolation,
                                       uint8_t* pBuffer);
 
-/* zvqrWarpAffine_32f_C1PV: affine warp of a float volume by a 3x4 matrix. Not provided yet. */
 ZvqStatusCode zvqrWarpAffine_32f_C1PV(const float* const pSrc[], ZvqrVolumeSize srcVolume,
                                       int srcStep, ZvqrVolumeBox srcVoi, float* const pDst[],
                                       int dstStep, ZvqrVolumeBox dstVoi,

@@ -20,6 +20,7 @@ namespace {
 using fz::Arena;
 using fz::elems;
 using fz::Input;
+using fz::Rng;
 
 #define FZ_DECODER(name) \
   ZvqStatusCode decode_##name([[maybe_unused]] Arena& a, [[maybe_unused]] Input& in)
@@ -760,22 +761,59 @@ Volume<T> makeVolume(Arena& a, Input& in, int w, int h, int d, bool pv, bool out
   return v;
 }
 
+// A destination element may differ from its first contents (`before`, from contents()) only on
+// success, inside the row and where inside(x, y, z) holds.
+template <class T, class Inside>
+void requireOnlyInside(const Volume<T>& dst, const std::vector<T>& before, ZvqStatusCode st,
+                       Inside inside, const char* name) {
+  size_t i = 0;
+  for (int z = 0; z < dst.d; ++z)
+    for (int y = 0; y < dst.h; ++y)
+      for (int x = 0; x < dst.row; ++x, ++i)
+        if (st != zvqStatusOk || x >= dst.w || !inside(x, y, z))
+          FZ_REQUIRE(std::memcmp(&dst.at(x, y, z), &before[i], sizeof(T)) == 0, name);
+}
+
+// Every element of v, row padding included, plane by plane.
 template <class T>
-struct ResizeFns;
+std::vector<T> contents(const Volume<T>& v) {
+  std::vector<T> c;
+  for (int z = 0; z < v.d; ++z)
+    for (int y = 0; y < v.h; ++y)
+      for (int x = 0; x < v.row; ++x) c.push_back(v.at(x, y, z));
+  return c;
+}
+
+// A copy of a plane pointer array against a guard page.
+template <class T>
+const T* const* guardedPlanes(Arena& a, const std::vector<T*>& planes) {
+  T** p = a.raw<T*>(planes.size());
+  std::copy(planes.begin(), planes.end(), p);
+  return const_cast<const T* const*>(p);
+}
+
+template <class T>
+struct VolumeFns;
 template <>
-struct ResizeFns<uint8_t> {
+struct VolumeFns<uint8_t> {
   static constexpr auto v = &zvqrResize_8u_C1V;
   static constexpr auto pv = &zvqrResize_8u_C1PV;
+  static constexpr auto remap = &zvqrRemap_8u_C1PV;
+  static constexpr auto warp = &zvqrWarpAffine_8u_C1PV;
 };
 template <>
-struct ResizeFns<uint16_t> {
+struct VolumeFns<uint16_t> {
   static constexpr auto v = &zvqrResize_16u_C1V;
   static constexpr auto pv = &zvqrResize_16u_C1PV;
+  static constexpr auto remap = &zvqrRemap_16u_C1PV;
+  static constexpr auto warp = &zvqrWarpAffine_16u_C1PV;
 };
 template <>
-struct ResizeFns<float> {
+struct VolumeFns<float> {
   static constexpr auto v = &zvqrResize_32f_C1V;
   static constexpr auto pv = &zvqrResize_32f_C1PV;
+  static constexpr auto remap = &zvqrRemap_32f_C1PV;
+  static constexpr auto warp = &zvqrWarpAffine_32f_C1PV;
 };
 
 // A resize with fuzzed geometry. Where the arguments are valid the reference gives the box the
@@ -812,10 +850,7 @@ ZvqStatusCode resize(Arena& a, Input& in, const char* name) {
   const Volume<T> src = makeVolume<T>(a, in, std::max(vol.width, 1), std::max(vol.height, 1),
                                       std::max(vol.depth, 1), PV, false, true);
   const Volume<T> dst = makeVolume<T>(a, in, end[0], end[1], end[2], PV, true, false);
-  std::vector<T> before;
-  for (int z = 0; z < dst.d; ++z)
-    for (int y = 0; y < dst.h; ++y)
-      for (int x = 0; x < dst.row; ++x) before.push_back(dst.at(x, y, z));
+  const std::vector<T> before = contents(dst);
   int size = 0;
   uint8_t* buf = nullptr;
   const bool sized = zvqrResizeGetBufSize(srcVoi, dstVoi, 1, code, &size) == zvqStatusOk;
@@ -824,21 +859,16 @@ ZvqStatusCode resize(Arena& a, Input& in, const char* name) {
   const size_t bytes = sized ? size_t(std::min(size, kMostBuffer)) : 64;
   buf = a.orNull(a.output(a.raw<uint8_t>(bytes), bytes));
   // Plane pointer arrays against guard pages too.
-  auto guarded = [&a](const std::vector<T*>& planes) {
-    T** p = a.raw<T*>(planes.size());
-    std::copy(planes.begin(), planes.end(), p);
-    return p;
-  };
-  const T* const* srcPlanes = a.orNull(const_cast<const T* const*>(guarded(src.planes)));
-  T* const* dstPlanes = a.orNull(guarded(dst.planes));
+  const T* const* srcPlanes = a.orNull(guardedPlanes(a, src.planes));
+  T* const* dstPlanes = a.orNull(const_cast<T* const*>(guardedPlanes(a, dst.planes)));
   const int rowBytes = int(src.rowStep * ptrdiff_t(sizeof(T)));
   const int dstRowBytes = int(dst.rowStep * ptrdiff_t(sizeof(T)));
   ZvqStatusCode st;
   if constexpr (PV)
-    st = ResizeFns<T>::pv(srcPlanes, vol, rowBytes, srcVoi, dstPlanes,
+    st = VolumeFns<T>::pv(srcPlanes, vol, rowBytes, srcVoi, dstPlanes,
                           dstRowBytes, dstVoi, f[0], f[1], f[2], s[0], s[1], s[2], code, buf);
   else
-    st = ResizeFns<T>::v(srcPlanes ? src.planes[0] : nullptr, vol, rowBytes,
+    st = VolumeFns<T>::v(srcPlanes ? src.planes[0] : nullptr, vol, rowBytes,
                          int(src.planeStep * ptrdiff_t(sizeof(T))), srcVoi,
                          dstPlanes ? dst.planes[0] : nullptr, dstRowBytes,
                          int(dst.planeStep * ptrdiff_t(sizeof(T))), dstVoi, f[0], f[1], f[2],
@@ -847,15 +877,10 @@ ZvqStatusCode resize(Arena& a, Input& in, const char* name) {
   if (complete) FZ_REQUIRE(writes == (st == zvqStatusOk), name);
   if (!complete || !writes) FZ_REQUIRE(st != zvqStatusOk, name);
   // Only the box is written; a warning writes nothing.
-  size_t i = 0;
-  for (int z = 0; z < dst.d; ++z)
-    for (int y = 0; y < dst.h; ++y)
-      for (int x = 0; x < dst.row; ++x, ++i) {
-        const bool inBox = st == zvqStatusOk && x >= box.x && x < box.x + box.width &&
-                           y >= box.y && y < box.y + box.height && z >= box.z &&
-                           z < box.z + box.depth;
-        if (!inBox) FZ_REQUIRE(std::memcmp(&dst.at(x, y, z), &before[i], sizeof(T)) == 0, name);
-      }
+  requireOnlyInside(dst, before, st, [&](int x, int y, int z) {
+    return x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height &&
+           z >= box.z && z < box.z + box.depth;
+  }, name);
   return st;
 }
 
@@ -865,6 +890,189 @@ FZ_DECODER(zvqrResize_32f_C1PV) { return resize<float, true>(a, in, "zvqrResize_
 FZ_DECODER(zvqrResize_32f_C1V) { return resize<float, false>(a, in, "zvqrResize_32f_C1V"); }
 FZ_DECODER(zvqrResize_8u_C1PV) { return resize<uint8_t, true>(a, in, "zvqrResize_8u_C1PV"); }
 FZ_DECODER(zvqrResize_8u_C1V) { return resize<uint8_t, false>(a, in, "zvqrResize_8u_C1V"); }
+
+// ---------------------------------------------------------------- volume remap and warp
+
+// Map coordinates about a source of extent n: eighths from -1.5 to n + 0.5, whole numbers,
+// either with special values among them, or random bits.
+void fillCoords(float* p, size_t count, Input& in, int n) {
+  Rng r(in.u32());
+  const int mode = in.below(4);
+  static constexpr float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(),
+                                       std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(), -0.0f,
+                                       16777217.0f, -1e30f};
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t v = r.next();
+    const float eighths = float(int(v % uint32_t(8 * n + 17)) - 12) / 8.0f;
+    switch (mode) {
+      case 0: p[i] = eighths; break;
+      case 1: p[i] = float(int(v % uint32_t(n + 2)) - 1); break;
+      case 2: p[i] = v % 7 == 0 ? kSpecial[(v >> 8) % std::size(kSpecial)] : eighths; break;
+      default: std::memcpy(&p[i], &v, 4); break;
+    }
+  }
+}
+
+// A remap through fuzzed maps: the status follows from the arguments (a one-plane source takes
+// the 2D remap's: code 5 or 7, then a row step of 0 or less, then an origin outside), and a
+// one-plane source writes plane 0 alone.
+template <class T>
+ZvqStatusCode remap(Arena& a, Input& in, const char* name) {
+  const ZvqrVolumeSize vol{smallExtent(in, 12), smallExtent(in, 12),
+                           in.coin() ? 1 : smallExtent(in, 12)};
+  const ZvqrVolumeBox srcVoi = anyBox(in, 14);
+  const ZvqrVolumeSize dv{smallExtent(in, 20), smallExtent(in, 20), smallExtent(in, 18)};
+  const int code = interpolationCode(in);
+  const int W = std::max(dv.width, 1), H = std::max(dv.height, 1), D = std::max(dv.depth, 1);
+  const Volume<T> src = makeVolume<T>(a, in, std::max(vol.width, 1), std::max(vol.height, 1),
+                                      std::max(vol.depth, 1), true, false, false);
+  const Volume<T> dst = makeVolume<T>(a, in, W, H, D, true, true, false);
+  const std::vector<T> before = contents(dst);
+  // Three maps with one row step: any padding, either row order, now and then step 0.
+  const int mapRow = W + in.below(3);
+  const bool negMap = in.coin(), zeroMap = in.rarely();
+  const int mapStep = zeroMap ? 0 : (negMap ? -mapRow : mapRow) * 4;
+  const ptrdiff_t mapOrigin = negMap && !zeroMap ? ptrdiff_t(mapRow) * (H - 1) : 0;
+  const float* const* maps[3];
+  const int extents[3] = {src.w, src.h, src.d};
+  for (int k = 0; k < 3; ++k) {
+    std::vector<float*> planes;
+    for (int z = 0; z < D; ++z) {
+      const size_t n = size_t(mapRow) * H;
+      float* p = a.raw<float>(n);
+      fillCoords(p, n, in, extents[k]);
+      planes.push_back(p + mapOrigin);
+    }
+    maps[k] = a.orNull(guardedPlanes(a, planes));
+  }
+  const T* const* srcPlanes = a.orNull(guardedPlanes(a, src.planes));
+  T* const* dstPlanes = a.orNull(const_cast<T* const*>(guardedPlanes(a, dst.planes)));
+  const int srcStep = int(src.rowStep * ptrdiff_t(sizeof(T)));
+  const int dstStep = int(dst.rowStep * ptrdiff_t(sizeof(T)));
+  const ZvqStatusCode st = VolumeFns<T>::remap(srcPlanes, vol, srcStep, srcVoi, maps[0], maps[1],
+                                               maps[2], mapStep, dstPlanes, dstStep, dv, code);
+  const bool args = srcPlanes && dstPlanes && maps[0] && maps[1] && maps[2] && vol.width > 0 &&
+                    vol.height > 0 && vol.depth > 0 && boxValid(srcVoi) && dv.width > 0 &&
+                    dv.height > 0 && dv.depth > 0 && knownInterpolation(code);
+  ZvqStatusCode want = zvqStatusOk;
+  if (vol.depth == 1) {
+    if (code == zvqInterCubicBSpline || code == zvqInterCubicBC)
+      want = zvqStatusBadInterpolation;
+    else if (srcStep <= 0 || dstStep <= 0 || mapStep <= 0)
+      want = zvqStatusBadStep;
+    else if (srcVoi.x >= vol.width || srcVoi.y >= vol.height)
+      want = zvqStatusWarnRoiOutside;
+  } else if (srcVoi.x >= vol.width || srcVoi.y >= vol.height || srcVoi.z >= vol.depth) {
+    want = zvqStatusWarnVoiOutside;
+  }
+  if (args) FZ_REQUIRE(st == want, name);
+  else FZ_REQUIRE(st < 0, name);
+  const bool onePlane = vol.depth == 1;
+  requireOnlyInside(dst, before, st, [&](int, int, int z) { return !onePlane || z == 0; }, name);
+  return st;
+}
+
+FZ_DECODER(zvqrRemap_16u_C1PV) { return remap<uint16_t>(a, in, "zvqrRemap_16u_C1PV"); }
+FZ_DECODER(zvqrRemap_32f_C1PV) { return remap<float>(a, in, "zvqrRemap_32f_C1PV"); }
+FZ_DECODER(zvqrRemap_8u_C1PV) { return remap<uint8_t>(a, in, "zvqrRemap_8u_C1PV"); }
+
+bool boxFitsInt(const ZvqrVolumeBox& b) {
+  return int64_t(b.x) + b.width - 1 <= INT_MAX && int64_t(b.y) + b.height - 1 <= INT_MAX &&
+         int64_t(b.z) + b.depth - 1 <= INT_MAX;
+}
+
+FZ_DECODER(zvqrWarpAffineGetBufSize) {
+  const ZvqrVolumeBox src = anyBox(in, 40), dst = anyBox(in, 4000);
+  const int channels = in.rarely() ? in.anyInt() : 1;
+  const int code = interpolationCode(in);
+  int* size = a.orNull(a.output(a.values<int>(1), 1));
+  const ZvqStatusCode st = zvqrWarpAffineGetBufSize(src, dst, channels, code, size);
+  const bool args = size && boxValid(src) && boxValid(dst) && boxFitsInt(dst) && channels == 1 &&
+                    knownInterpolation(code);
+  FZ_REQUIRE(args == (st == zvqStatusOk), "zvqrWarpAffineGetBufSize");
+  if (st == zvqStatusOk) FZ_REQUIRE(*size == 0, "zvqrWarpAffineGetBufSize");
+  return st;
+}
+
+// A 3 x 4 matrix: a shift, small entries, a rotation about z with a shift, or any doubles.
+void fillMatrix(Input& in, double m[3][4]) {
+  static constexpr double kSmall[] = {0, 0, 1, 1, -1, 0.5, 2, 0.3, -0.25, 1.5};
+  const int mode = in.below(4);
+  const double angle = double(in.below(64)) * (3.141592653589793 / 32);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const double t = c == 3 ? shift(in) + double(in.below(9) - 4) : 0;
+      switch (mode) {
+        case 0: m[r][c] = (r == c ? 1.0 : 0.0) + t; break;
+        case 1: m[r][c] = c == 3 ? t : kSmall[in.below(int(std::size(kSmall)))]; break;
+        case 2: {
+          const double cs = std::cos(angle), sn = std::sin(angle);
+          const double rot[3][3] = {{cs, -sn, 0}, {sn, cs, 0}, {0, 0, 1}};
+          m[r][c] = c == 3 ? t : rot[r][c];
+          break;
+        }
+        default: m[r][c] = in.anyDouble(); break;
+      }
+    }
+}
+
+// A warp with fuzzed geometry and matrix: errors and warnings write nothing, and results land
+// only in dstVoi (plane 0 with dstVoi's rows and columns for a one-plane source).
+template <class T>
+ZvqStatusCode warp(Arena& a, Input& in, const char* name) {
+  static constexpr int kMost = 40;  // largest destination extent held in memory
+  const ZvqrVolumeSize vol{smallExtent(in, 12), smallExtent(in, 12),
+                           in.coin() ? 1 : smallExtent(in, 12)};
+  const ZvqrVolumeBox srcVoi = anyBox(in, 14), dstVoi = anyBox(in, 24);
+  const int code = interpolationCode(in);
+  double m[3][4];
+  fillMatrix(in, m);
+  const bool args = vol.width > 0 && vol.height > 0 && vol.depth > 0 && boxValid(srcVoi) &&
+                    boxValid(dstVoi) && boxFitsInt(dstVoi) && knownInterpolation(code);
+  const int64_t end[3] = {int64_t(dstVoi.x) + dstVoi.width, int64_t(dstVoi.y) + dstVoi.height,
+                          int64_t(dstVoi.z) + dstVoi.depth};
+  const bool fits = end[0] <= kMost && end[1] <= kMost && end[2] <= kMost;
+  if (args && !fits) return zvqStatusOk;  // too large to hold
+  auto held = [](int64_t e) { return int(std::clamp<int64_t>(e, 1, kMost)); };
+  const Volume<T> src = makeVolume<T>(a, in, std::max(vol.width, 1), std::max(vol.height, 1),
+                                      std::max(vol.depth, 1), true, false, false);
+  const Volume<T> dst = makeVolume<T>(a, in, held(end[0]), held(end[1]), held(end[2]), true,
+                                      true, false);
+  const std::vector<T> before = contents(dst);
+  int size = 0;
+  uint8_t* buf = nullptr;
+  if (zvqrWarpAffineGetBufSize(srcVoi, dstVoi, 1, code, &size) == zvqStatusOk)
+    buf = a.output(a.raw<uint8_t>(size_t(size)), size_t(size));
+  const T* const* srcPlanes = a.orNull(guardedPlanes(a, src.planes));
+  T* const* dstPlanes = a.orNull(const_cast<T* const*>(guardedPlanes(a, dst.planes)));
+  double* held12 = a.raw<double>(12);
+  std::memcpy(held12, m, sizeof m);
+  const double(*matrix)[4] = a.orNull(reinterpret_cast<const double(*)[4]>(held12));
+  const ZvqStatusCode st =
+      VolumeFns<T>::warp(srcPlanes, vol, int(src.rowStep * ptrdiff_t(sizeof(T))), srcVoi,
+                         dstPlanes, int(dst.rowStep * ptrdiff_t(sizeof(T))), dstVoi, matrix, code,
+                         buf);
+  if (!args || !srcPlanes || !dstPlanes || !matrix) {
+    FZ_REQUIRE(st < 0, name);
+  } else if (vol.depth > 1) {
+    const bool inside = srcVoi.x < vol.width && srcVoi.y < vol.height && srcVoi.z < vol.depth;
+    FZ_REQUIRE(st == zvqStatusSingularTransform || st == (inside ? zvqStatusOk : zvqStatusWarnVoiOutside),
+               name);
+  } else if (code == zvqInterCubicBSpline || code == zvqInterCubicBC) {
+    FZ_REQUIRE(st == zvqStatusSingularTransform || st == zvqStatusBadInterpolation, name);
+  }
+  const bool onePlane = vol.depth == 1;
+  requireOnlyInside(dst, before, st, [&](int x, int y, int z) {
+    return x >= dstVoi.x && x < end[0] && y >= dstVoi.y && y < end[1] &&
+           (onePlane ? z == 0 : z >= dstVoi.z && z < end[2]);
+  }, name);
+  return st;
+}
+
+FZ_DECODER(zvqrWarpAffine_16u_C1PV) { return warp<uint16_t>(a, in, "zvqrWarpAffine_16u_C1PV"); }
+FZ_DECODER(zvqrWarpAffine_32f_C1PV) { return warp<float>(a, in, "zvqrWarpAffine_32f_C1PV"); }
+FZ_DECODER(zvqrWarpAffine_8u_C1PV) { return warp<uint8_t>(a, in, "zvqrWarpAffine_8u_C1PV"); }
 
 // ---------------------------------------------------------------- the table
 

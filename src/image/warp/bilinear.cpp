@@ -104,14 +104,13 @@ inline void spanS8(const char* src, ptrdiff_t step, const warp::simd::Frame* fra
     const __m256d p0 = st, p1 = _mm256_add_pd(p0, inc), p2 = _mm256_add_pd(p1, inc),
                   p3 = _mm256_add_pd(p2, inc);
     st = _mm256_add_pd(p3, inc);
-    // Lanes of one half (Half = 0x20: low, 0x31: high) of four pairs as eight floats.
-    auto floats = []<int Half>(std::integral_constant<int, Half>, __m256d a, __m256d b, __m256d c,
-                               __m256d d) {
-      return _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(c, d, Half)),
-                             _mm256_cvtpd_ps(_mm256_permute2f128_pd(a, b, Half)));
+    // The lane selector is an immediate: passed as a type, so that every compiler sees a constant.
+    auto floats = [](__m256d a, __m256d b, __m256d c, __m256d d, auto half) {
+      return _mm256_set_m128(_mm256_cvtpd_ps(_mm256_permute2f128_pd(c, d, decltype(half)::value)),
+                             _mm256_cvtpd_ps(_mm256_permute2f128_pd(a, b, decltype(half)::value)));
     };
-    warp::simd::blockS8(*frame, floats(std::integral_constant<int, 0x20>{}, p0, p1, p2, p3),
-                        floats(std::integral_constant<int, 0x31>{}, p0, p1, p2, p3), out + x);
+    warp::simd::blockS8(*frame, floats(p0, p1, p2, p3, std::integral_constant<int, 0x20>{}),
+                        floats(p0, p1, p2, p3, std::integral_constant<int, 0x31>{}), out + x);
   }
   for (; x <= xr; x += 2) {
     pair(x, st);

@@ -13,15 +13,16 @@
 namespace ownpi {
 namespace {
 
-// The border helpers by element type.
+// The border helpers by element type (the warp has no 16s rows: that overload goes unused).
 #define OWNPI_CR_BORDER(ts, T, F)                                                              \
-  inline void crPixelB(const T* corner, int srcStep, int stride, T* out, int channels, F fx,   \
-                       F fy, const int32_t xo[4], const int32_t yo[4]) {                       \
-    q4_ownpi_dInterPoint_CR_PixelB_##ts(corner, srcStep, stride, out, channels, fx, fy, xo, yo);   \
+  [[maybe_unused]] inline void crPixelB(const T* corner, int srcStep, int stride, T* out,      \
+                                        int channels, F fx, F fy, const int32_t xo[4],         \
+                                        const int32_t yo[4]) {                                 \
+    q4_ownpi_dInterPoint_CR_PixelB_##ts(corner, srcStep, stride, out, channels, fx, fy, xo, yo); \
   }                                                                                            \
-  inline void crPlaneB(const T* const planes[], int srcStep, int srcOffset, T* const rows[],   \
-                       int dstIndex, int n, F fx, F fy, const int32_t xo[4],                   \
-                       const int32_t yo[4]) {                                                  \
+  [[maybe_unused]] inline void crPlaneB(const T* const planes[], int srcStep, int srcOffset,   \
+                                        T* const rows[], int dstIndex, int n, F fx, F fy,      \
+                                        const int32_t xo[4], const int32_t yo[4]) {            \
     q4_ownpi_dInterPoint_CR_PlaneB_##ts(planes, srcStep, srcOffset, rows, dstIndex, n, fx, fy, \
                                         xo, yo);                                              \
   }

@@ -2,14 +2,12 @@
 // box, the lowered interpolation code and the serial or plane-split run of the row driver.
 #include <algorithm>
 
+#include "image/remap/remap.h"
 #include "volume/remap/remap.h"
 #include "volume/remap/split.h"
 #include "zvqcore.h"
 
 namespace {
-
-// Until the 2D remap front ends exist, a one-plane source is refused with this status.
-constexpr ZvqStatusCode kOnePlanePending = zvqStatusBadAlgorithm;
 
 template <class T>
 struct Member;
@@ -17,21 +15,21 @@ template <>
 struct Member<uint8_t> {
   static constexpr int shift = 0;
   static constexpr const ownrRemapDriver<uint8_t>* row = ownrRemapInter.row8u;
-  static constexpr auto onePlane = &ownrRemapOnePlane_8u;
+  static constexpr auto onePlane = &q4_zvqiRemap_8u_C1R;
   static constexpr auto par = &q4_zvqrRemap_8u_C1PV_par;
 };
 template <>
 struct Member<uint16_t> {
   static constexpr int shift = 1;
   static constexpr const ownrRemapDriver<uint16_t>* row = ownrRemapInter.row16u;
-  static constexpr auto onePlane = &ownrRemapOnePlane_16u;
+  static constexpr auto onePlane = &q4_zvqiRemap_16u_C1R;
   static constexpr auto par = &q4_zvqrRemap_16u_C1PV_par;
 };
 template <>
 struct Member<float> {
   static constexpr int shift = 2;
   static constexpr const ownrRemapDriver<float>* row = ownrRemapInter.row32f;
-  static constexpr auto onePlane = &ownrRemapOnePlane_32f;
+  static constexpr auto onePlane = &q4_zvqiRemap_32f_C1R;
   static constexpr auto par = &q4_zvqrRemap_32f_C1PV_par;
 };
 
@@ -109,23 +107,6 @@ int ownrLowerInterpolation(ZvqrVolumeSize v, int interpolation) {
 
 bool ownrSplitsPlanes(int width, int height, int depth) {
   return width >= 16 && height >= 16 && depth >= 16 && ownGetNumThreads() > 1;
-}
-
-// The hand-over calls the 2D remap front end of the same type with these arguments.
-ZvqStatusCode ownrRemapOnePlane_8u(const uint8_t*, ZvqiImageSize, int, ZvqiImageRect,
-                                   const float*, int, const float*, int, uint8_t*, int,
-                                   ZvqiImageSize, int) {
-  return kOnePlanePending;
-}
-ZvqStatusCode ownrRemapOnePlane_16u(const uint16_t*, ZvqiImageSize, int, ZvqiImageRect,
-                                    const float*, int, const float*, int, uint16_t*, int,
-                                    ZvqiImageSize, int) {
-  return kOnePlanePending;
-}
-ZvqStatusCode ownrRemapOnePlane_32f(const float*, ZvqiImageSize, int, ZvqiImageRect,
-                                    const float*, int, const float*, int, float*, int,
-                                    ZvqiImageSize, int) {
-  return kOnePlanePending;
 }
 
 void q4_zvqrRemap_8u_C1PV_par(const uint8_t* const pSrc[], uint8_t* const pDst[], int srcStep,

@@ -31,21 +31,6 @@ ZvqStatusCode q4_zvqrRemap_32f_C1PV(const float* const pSrc[], ZvqrVolumeSize sr
                                     int mapStep, float* const pDst[], int dstStep,
                                     ZvqrVolumeSize dstVolume, int interpolation);
 
-// ---- one-plane hand-over: the 2D remap of plane 0, arguments as the 2D front end takes them ----
-
-ZvqStatusCode ownrRemapOnePlane_8u(const uint8_t* pSrc, ZvqiImageSize srcSize, int srcStep,
-                                   ZvqiImageRect srcRoi, const float* pxMap, int xMapStep,
-                                   const float* pyMap, int yMapStep, uint8_t* pDst, int dstStep,
-                                   ZvqiImageSize dstRoiSize, int interpolation);
-ZvqStatusCode ownrRemapOnePlane_16u(const uint16_t* pSrc, ZvqiImageSize srcSize, int srcStep,
-                                    ZvqiImageRect srcRoi, const float* pxMap, int xMapStep,
-                                    const float* pyMap, int yMapStep, uint16_t* pDst, int dstStep,
-                                    ZvqiImageSize dstRoiSize, int interpolation);
-ZvqStatusCode ownrRemapOnePlane_32f(const float* pSrc, ZvqiImageSize srcSize, int srcStep,
-                                    ZvqiImageRect srcRoi, const float* pxMap, int xMapStep,
-                                    const float* pyMap, int yMapStep, float* pDst, int dstStep,
-                                    ZvqiImageSize dstRoiSize, int interpolation);
-
 // ---- the clipped source box and the plane split ----
 
 // Inclusive bounds of the clipped source box.

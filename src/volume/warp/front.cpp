@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "image/warp/warp.h"
 #include "volume/remap/split.h"
 #include "volume/warp/warp.h"
 #include "zvqcore.h"
 
 namespace {
-
-// Until the 2D warp front ends exist, a one-plane source is refused with this status.
-constexpr ZvqStatusCode kOnePlanePending = zvqStatusBadAlgorithm;
 
 // A destination box must also end within the int32 range: its last index is formed in 32 bits.
 bool dstBoxIsValid(ZvqrVolumeBox b) {
@@ -32,21 +30,21 @@ template <>
 struct Member<uint8_t> {
   static constexpr int shift = 0;
   static constexpr const ownrWarpDriver<uint8_t>* row = ownrWarpAffineInter.row8u;
-  static constexpr auto onePlane = &ownrWarpAffineOnePlane_8u;
+  static constexpr auto onePlane = &q4_zvqiWarpAffine_8u_C1R;
   static constexpr auto par = &q4_zvqrWarpAffine_8u_C1PV_par;
 };
 template <>
 struct Member<uint16_t> {
   static constexpr int shift = 1;
   static constexpr const ownrWarpDriver<uint16_t>* row = ownrWarpAffineInter.row16u;
-  static constexpr auto onePlane = &ownrWarpAffineOnePlane_16u;
+  static constexpr auto onePlane = &q4_zvqiWarpAffine_16u_C1R;
   static constexpr auto par = &q4_zvqrWarpAffine_16u_C1PV_par;
 };
 template <>
 struct Member<float> {
   static constexpr int shift = 2;
   static constexpr const ownrWarpDriver<float>* row = ownrWarpAffineInter.row32f;
-  static constexpr auto onePlane = &ownrWarpAffineOnePlane_32f;
+  static constexpr auto onePlane = &q4_zvqiWarpAffine_32f_C1R;
   static constexpr auto par = &q4_zvqrWarpAffine_32f_C1PV_par;
 };
 
@@ -63,10 +61,10 @@ ZvqStatusCode warp(const T* const pSrc[], ZvqrVolumeSize srcVolume, int srcStep,
   if (!ownrKnownInterpolation(interpolation)) return zvqStatusBadInterpolation;
 
   if (srcVolume.depth == 1) {
-    const double plane[2][3] = {{c[0][0], c[0][1], c[0][3]}, {c[1][0], c[1][1], c[1][3]}};
+    const ZvqiAffineCoeffs plane = {{c[0][0], c[0][1], c[0][3]}, {c[1][0], c[1][1], c[1][3]}};
     return Member<T>::onePlane(pSrc[0], {srcVolume.width, srcVolume.height}, srcStep,
                                {srcVoi.x, srcVoi.y, srcVoi.width, srcVoi.height}, pDst[0],
-                               dstStep, {dstVoi.x, dstVoi.y, dstVoi.width, dstVoi.height}, plane,
+                               dstStep, {dstVoi.x, dstVoi.y, dstVoi.width, dstVoi.height}, &plane,
                                interpolation);
   }
 
@@ -146,20 +144,6 @@ ZvqStatusCode q4_zvqrWarpAffineGetBufSize(ZvqrVolumeBox srcVoi, ZvqrVolumeBox ds
   if (!ownrKnownInterpolation(interpolation)) return zvqStatusBadInterpolation;
   *pSize = 0;
   return zvqStatusOk;
-}
-
-// The hand-over calls the 2D warp of the same type with these arguments.
-ZvqStatusCode ownrWarpAffineOnePlane_8u(const uint8_t*, ZvqiImageSize, int, ZvqiImageRect,
-                                        uint8_t*, int, ZvqiImageRect, const double[2][3], int) {
-  return kOnePlanePending;
-}
-ZvqStatusCode ownrWarpAffineOnePlane_16u(const uint16_t*, ZvqiImageSize, int, ZvqiImageRect,
-                                         uint16_t*, int, ZvqiImageRect, const double[2][3], int) {
-  return kOnePlanePending;
-}
-ZvqStatusCode ownrWarpAffineOnePlane_32f(const float*, ZvqiImageSize, int, ZvqiImageRect,
-                                         float*, int, ZvqiImageRect, const double[2][3], int) {
-  return kOnePlanePending;
 }
 
 void q4_zvqrWarpAffine_8u_C1PV_par(const uint8_t* const pSrc[], uint8_t* const pDst[],

@@ -31,21 +31,6 @@ ZvqStatusCode q4_zvqrWarpAffine_32f_C1PV(const float* const pSrc[], ZvqrVolumeSi
                                          const double coeffs[3][4], int interpolation,
                                          uint8_t* pBuffer);
 
-// ---- one-plane hand-over: the 2D warp of plane 0, arguments as the 2D warp takes them ----
-
-ZvqStatusCode ownrWarpAffineOnePlane_8u(const uint8_t* pSrc, ZvqiImageSize srcSize, int srcStep,
-                                        ZvqiImageRect srcRoi, uint8_t* pDst, int dstStep,
-                                        ZvqiImageRect dstRoi, const double coeffs[2][3],
-                                        int interpolation);
-ZvqStatusCode ownrWarpAffineOnePlane_16u(const uint16_t* pSrc, ZvqiImageSize srcSize, int srcStep,
-                                         ZvqiImageRect srcRoi, uint16_t* pDst, int dstStep,
-                                         ZvqiImageRect dstRoi, const double coeffs[2][3],
-                                         int interpolation);
-ZvqStatusCode ownrWarpAffineOnePlane_32f(const float* pSrc, ZvqiImageSize srcSize, int srcStep,
-                                         ZvqiImageRect srcRoi, float* pDst, int dstStep,
-                                         ZvqiImageRect dstRoi, const double coeffs[2][3],
-                                         int interpolation);
-
 // ---- the matrix ----
 
 // Destination voxel to source point: s_r = m[r][0] x + m[r][1] y + m[r][2] z + m[r][3].

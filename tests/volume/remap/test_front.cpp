@@ -13,9 +13,6 @@ namespace {
 using rm::Maps;
 using rm::PVolume;
 
-// A one-plane source goes to the 2D remap; until that exists the hand-over refuses it so.
-constexpr ZvqStatusCode kHandedOver = zvqStatusBadAlgorithm;
-
 template <class T>
 class RemapFront : public ::testing::Test {};
 using Types = ::testing::Types<uint8_t, uint16_t, float>;
@@ -101,24 +98,30 @@ TYPED_TEST(RemapFront, OriginOutsideTheVolume) {
   }
 }
 
-// A one-plane source is handed over before the origin test, the clipping and any row-step
-// test, with any of the six codes; its depth checks still come first.
+// A one-plane source goes to the 2D remap before the origin test, the clipping and any row-step
+// test: its statuses come back unchanged, it fills plane 0 alone and reads no z map. The depth
+// checks still come first.
 TYPED_TEST(RemapFront, OnePlaneHandOver) {
   using T = TypeParam;
-  PVolume<T> src(6, 5, 1, T(9));
+  PVolume<T> src(6, 5, 1, T(0));
+  rm::fillRandom(src, 7);
   Maps m(3, 2, 2);
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i) m.set(i, j, k, float(i + 1), float(j + 2), 50.0f);
   struct Case {
     const char* what;
     std::function<void(Args&)> apply;
     ZvqStatusCode status;
   };
   const Case cases[] = {
-      {"plain", [](Args&) {}, kHandedOver},
-      {"code 5", [](Args& a) { a.code = zvqInterCubicBSpline; }, kHandedOver},
-      {"code 7", [](Args& a) { a.code = zvqInterCubicBC; }, kHandedOver},
-      {"srcVoi z = 3", [](Args& a) { a.voi.z = 3; }, kHandedOver},
-      {"srcVoi x beyond the width", [](Args& a) { a.voi.x = 40; }, kHandedOver},
-      {"row step 0", [](Args& a) { a.step = 0; }, kHandedOver},
+      {"trilinear", [](Args&) {}, zvqStatusOk},
+      {"nearest", [](Args& a) { a.code = zvqInterNearest; }, zvqStatusOk},
+      {"code 5", [](Args& a) { a.code = zvqInterCubicBSpline; }, zvqStatusBadInterpolation},
+      {"code 7", [](Args& a) { a.code = zvqInterCubicBC; }, zvqStatusBadInterpolation},
+      {"srcVoi z = 3", [](Args& a) { a.voi.z = 3; }, zvqStatusOk},
+      {"srcVoi x beyond the width", [](Args& a) { a.voi.x = 40; }, zvqStatusWarnRoiOutside},
+      {"row step 0", [](Args& a) { a.step = 0; }, zvqStatusBadStep},
       {"destination depth 0", [](Args& a) { a.dst.depth = 0; }, zvqStatusBadSize},
       {"srcVoi depth 0", [](Args& a) { a.voi.depth = 0; }, zvqStatusBadSize},
   };
@@ -129,9 +132,12 @@ TYPED_TEST(RemapFront, OnePlaneHandOver) {
     a.voi.depth = 1;
     c.apply(a);
     PVolume<T> dst(3, 2, 2, rm::sentinel<T>());
-    const PVolume<T> before = dst;
+    PVolume<T> want = dst;
+    if (c.status == zvqStatusOk)
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) want.at(i, j, 0) = src.at(i + 1, j + 2, 0);
     EXPECT_EQ(c.status, call(a, src, m, dst));
-    EXPECT_TRUE(same(before, dst));
+    EXPECT_TRUE(same(want, dst));
   }
 }
 

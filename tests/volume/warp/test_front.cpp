@@ -16,8 +16,6 @@ using wp::Matrix;
 using wp::PVolume;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// A one-plane source goes to the 2D warp; until that exists the hand-over refuses it so.
-constexpr ZvqStatusCode kHandedOver = zvqStatusBadAlgorithm;
 
 template <class T>
 class WarpFront : public ::testing::Test {};
@@ -146,19 +144,24 @@ TEST(WarpInverse, InfiniteDeterminantStillWarps) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(src.at(0, 0, 0), p[size_t(i)]);
 }
 
-TYPED_TEST(WarpFront, OnePlaneHandOver) {
+// A one-plane source goes to the 2D warp after the matrix and code tests; its statuses come
+// back unchanged.
+TYPED_TEST(WarpFront, OnePlaneHandOverStatuses) {
   struct Case {
     const char* what;
     std::function<void(Args&)> apply;
     ZvqStatusCode status;
   };
   const Case cases[] = {
-      {"plain", [](Args&) {}, kHandedOver},
-      {"code 5", [](Args& a) { a.code = zvqInterCubicBSpline; }, kHandedOver},
-      {"code 7", [](Args& a) { a.code = zvqInterCubicBC; }, kHandedOver},
-      {"dstVoi z = 5, srcVoi x outside", [](Args& a) { a.box.z = 5, a.voi.x = 50; }, kHandedOver},
+      {"plain", [](Args&) {}, zvqStatusOk},
+      {"code 5", [](Args& a) { a.code = zvqInterCubicBSpline; }, zvqStatusBadInterpolation},
+      {"code 7", [](Args& a) { a.code = zvqInterCubicBC; }, zvqStatusBadInterpolation},
+      {"dstVoi z = 5, srcVoi x outside", [](Args& a) { a.box.z = 5, a.voi.x = 50; },
+       zvqStatusWarnRoiOutside},
       {"third row (0, 0, 1, 0) with an invertible 2x2 block",
-       [](Args& a) { a.m = rows({2, 1, 0, 10, 1, 1, 0, -4, 0, 0, 1, 0}); }, kHandedOver},
+       [](Args& a) { a.m = rows({2, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0}); }, zvqStatusOk},
+      {"landing outside dstVoi", [](Args& a) { a.m = rows({1, 0, 0, 10, 0, 1, 0, -4, 0, 0, 1, 0}); },
+       zvqStatusWarnQuadOutside},
       {"destination depth 0", [](Args& a) { a.box.depth = 0; }, zvqStatusBadSize},
   };
   for (const Case& c : cases) {
@@ -168,6 +171,33 @@ TYPED_TEST(WarpFront, OnePlaneHandOver) {
     a.voi.depth = 1;
     c.apply(a);
     expectStatus<TypeParam>(a, c.status);
+  }
+}
+
+// A shift by (10, -4) lands in plane 0 whatever dstVoi.z says; the z column (c02, c12) has no
+// effect and the other planes stay as they were.
+TYPED_TEST(WarpFront, OnePlaneShiftLandsInPlaneZero) {
+  using T = TypeParam;
+  PVolume<T> src(24, 12, 1, T(0));
+  rm::fillRandom(src, 3);
+  for (int code : {zvqInterNearest, zvqInterLinear}) {
+    for (double zc : {0.0, 7.5}) {
+      SCOPED_TRACE(testing::Message() << "code " << code << ", c02 = c12 = " << zc);
+      PVolume<T> dst(20, 10, 2, rm::sentinel<T>());
+      ASSERT_EQ(zvqStatusOk,
+                wp::warp(src, {0, 0, 0, 24, 12, 1}, dst, {0, 0, 1, 20, 10, 1},
+                         rows({1, 0, zc, 10, 0, 1, -zc, -4, 0, 0, 1, 0}), code));
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+          SCOPED_TRACE(testing::Message() << "x " << x << ", y " << y);
+          if (x > 10 && y < 7) {
+            EXPECT_TRUE(dst.at(x, y, 0) == src.at(x - 10, y + 4, 0));
+          } else if (x < 10 || y > 7) {
+            EXPECT_TRUE(dst.at(x, y, 0) == rm::sentinel<T>());
+          }
+          EXPECT_TRUE(dst.at(x, y, 1) == rm::sentinel<T>());
+        }
+    }
   }
 }
 
