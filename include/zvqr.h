@@ -925,8 +925,8 @@ ZvqStatusCode zvqrResize_32f_C1PV(const float* const pSrc[], ZvqrVolumeSize srcV
  * all taps inside round to nearest even and saturate, those at the box's edges add 0.5000001 in
  * double, truncate and saturate, so two voxels of equal exact value can differ by one. 32f is
  * not rounded. Threads: a destination (dstVolume, dstVoi) at least 16 in every direction and a
- * thread count above 1 split the planes among the team. A source of depth 1 is handed to the 2D function of plane
- * 0 (see each block): its own rules and statuses apply then. */
+ * thread count above 1 split the planes among the team. A source of depth 1 is handed to the
+ * 2D function of plane 0 (see each block): its own rules and statuses apply then. */
 
 /* zvqrRemap_8u_C1PV, _16u_C1PV, _32f_C1PV: remap through three coordinate maps: destination voxel
  * (x, y, z) takes the source interpolated at the point read from column x of row y of the map
