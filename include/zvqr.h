@@ -919,16 +919,18 @@ ZvqStatusCode zvqrResize_32f_C1PV(const float* const pSrc[], ZvqrVolumeSize srcV
  * axis, one back at the box's upper bound (an axis of extent 1 reads its voxel twice); the
  * cubics read i - 1 .. i + 2, repeating the edge voxel above the box's upper bound, with
  * i = 0 reading 0, 0, 1, 2, so a box with an origin above 0 is read one voxel below it: the
- * source must hold those voxels. Weights come from 200-step tables in single precision.
+ * source must hold those voxels. Trilinear weights are 1 - f and f; cubic weights are read from
+ * tables at steps of 1/100 of a voxel, interpolated linearly between entries, in single precision.
  * Rounding of the integer types: nearest and trilinear round to nearest even; cubic voxels with
  * all taps inside round to nearest even and saturate, those at the box's edges add 0.5000001 in
  * double, truncate and saturate, so two voxels of equal exact value can differ by one. 32f is
- * not rounded. Threads: a destination at least 16 in every direction and a thread count above
- * 1 split the planes among the team. A source of depth 1 is handed to the 2D function of plane
- * 0 (see each block): its own rules and statuses apply then. */
+ * not rounded. Threads: a destination (dstVolume, dstVoi) at least 16 in every direction and a
+ * thread count above 1 split the planes among the team. A source of depth 1 is handed to the
+ * 2D function of plane 0 (see each block): its own rules and statuses apply then. */
 
 /* zvqrRemap_8u_C1PV, _16u_C1PV, _32f_C1PV: remap through three coordinate maps: destination voxel
- * (x, y, z) takes the source interpolated at (pxMap[z][x], pyMap[z][x], pzMap[z][x]) of row y.
+ * (x, y, z) takes the source interpolated at the point read from column x of row y of the map
+ * planes pxMap[z], pyMap[z] and pzMap[z].
  *   pSrc          source planes, 0 .. srcVolume depth - 1; only the array pointer is tested.
  *   srcVolume     the source extents; interpolation reads no voxel beyond them.
  *   srcStep       source row step in bytes, shifted right by the element size's log2; not tested
@@ -1006,19 +1008,24 @@ ZvqStatusCode zvqrWarpAffineGetBufSize(ZvqrVolumeBox srcVoi, ZvqrVolumeBox dstVo
  *                 and voxels of it whose point misses srcVoi keep their values. It must lie
  *                 inside the destination and end within the int range.
  *   coeffs        rows of the forward matrix. Refused before any other use (singular):
- *                 c00, c11 and c22 all at most 1e-100 in magnitude, or rows 1 and 2 of C
- *                 proportional within a relative 1e-10 (a NaN product counts as not
- *                 proportional). After the clip the determinant must lie outside
- *                 (-1e-10, 1e-10) and the inverse must be finite.
+ *                 c00, c11 and c22 all at most 1e-100 in magnitude; or the second and third
+ *                 rows of C proportional, that is c11 c22 = c12 c21, c22 c10 = c12 c20 and
+ *                 c21 c10 = c11 c20, each within a relative 1e-10 of the left product
+ *                 (absolute 1e-10 when that is below 1e-200; a NaN product never matches).
+ *                 After the clip the determinant must lie outside (-1e-10, 1e-10) and the
+ *                 inverse must be finite.
  *   interpolation one of the six codes.
  *   pBuffer       not used; may be null (zvqrWarpAffineGetBufSize gives 0).
+ * Trap: the pre-test refuses some invertible matrices: any with all three diagonal entries zero
+ * (the cyclic permutations of the axes among them).
  * Trap: the start point of each thread's first plane is computed afresh, so with matrix entries
  * that are not dyadic the last bits of a voxel can depend on the thread count; with dyadic
  * entries (whole-voxel shifts, scales by powers of two) they do not.
- * One-plane source (srcVolume depth 1, after the matrix and code tests): the 2D affine warp of
- * plane 0 (pSrc[0] into pDst[0]) by {c00, c01, c03; c10, c11, c13} over srcVoi's and dstVoi's x,
- * y, width and height, with the code unchanged; c02, c12, the third row and dstVoi z and depth
- * have no effect (the result lands in plane 0). The 2D statuses come back: among them
+ * One-plane source (srcVolume depth 1, after the matrix and code tests, so a zero third row is
+ * still refused): the 2D affine warp of plane 0 (pSrc[0] into pDst[0]) by {c00, c01, c03; c10,
+ * c11, c13} over srcVoi's and dstVoi's x, y, width and height, with the code unchanged; past the
+ * pre-test c02, c12, the third row and dstVoi z and depth have no effect (the result lands in
+ * plane 0). The 2D statuses come back: among them
  * zvqStatusBadInterpolation for codes 5 and 7, zvqStatusWarnRoiOutside for an origin outside the
  * plane, zvqStatusRoiTooSmall for a clipped source below 2 x 2, zvqStatusWarnQuadOutside when the
  * image misses dstVoi, and zvqStatusNoMemory (cubic codes allocate one row of work memory).
