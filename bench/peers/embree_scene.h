@@ -5,6 +5,7 @@
 #include <embree3/rtcore.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -40,6 +41,49 @@ inline RTCDevice oneThreadDevice() {
     std::abort();
   }
   return device;
+}
+
+// Ray i of a set from o along (d[0][i], d[1][i], d[2][i]) over [0, tfar], every mask bit set.
+inline void setRay(RTCRay& ray, const float o[3], const std::vector<float> d[3], size_t i, float tfar) {
+  ray.org_x = o[0];
+  ray.org_y = o[1];
+  ray.org_z = o[2];
+  ray.dir_x = d[0][i];
+  ray.dir_y = d[1][i];
+  ray.dir_z = d[2][i];
+  ray.tnear = 0.0f;
+  ray.tfar = tfar;
+  ray.mask = ~0u;
+  ray.flags = 0;
+  ray.time = 0.0f;
+}
+
+// The same with no hit yet.
+inline void setRayHit(RTCRayHit& rh, const float o[3], const std::vector<float> d[3], size_t i, float tfar) {
+  setRay(rh.ray, o, d, i, tfar);
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+}
+
+// Lane l of a packet so set.
+inline void setRay(RTCRay4& ray, int l, const float o[3], const std::vector<float> d[3], size_t i, float tfar) {
+  ray.org_x[l] = o[0];
+  ray.org_y[l] = o[1];
+  ray.org_z[l] = o[2];
+  ray.dir_x[l] = d[0][i];
+  ray.dir_y[l] = d[1][i];
+  ray.dir_z[l] = d[2][i];
+  ray.tnear[l] = 0.0f;
+  ray.tfar[l] = tfar;
+  ray.mask[l] = ~0u;
+  ray.flags[l] = 0;
+  ray.time[l] = 0.0f;
+}
+
+inline void setRayHit(RTCRayHit4& rh, int l, const float o[3], const std::vector<float> d[3], size_t i, float tfar) {
+  setRay(rh.ray, l, o, d, i, tfar);
+  rh.hit.geomID[l] = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.instID[0][l] = RTC_INVALID_GEOMETRY_ID;
 }
 
 struct EmbreeScene {

@@ -26,16 +26,7 @@ struct ShadowScene {
     RTCIntersectContext ctx;
     for (size_t i = 0; i < size_t(kRays); ++i) {
       RTCRayHit rh{};
-      rh.ray.org_x = r.origin[0];
-      rh.ray.org_y = r.origin[1];
-      rh.ray.org_z = r.origin[2];
-      rh.ray.dir_x = r.d[0][i];
-      rh.ray.dir_y = r.d[1][i];
-      rh.ray.dir_z = r.d[2][i];
-      rh.ray.tfar = 1e30f;
-      rh.ray.mask = ~0u;
-      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-      rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+      setRayHit(rh, r.origin, r.d, i, 1e30f);
       rtcInitIntersectContext(&ctx);
       rtcIntersect1(e->handle, &ctx, &rh);
       if (rh.hit.geomID != RTC_INVALID_GEOMETRY_ID) t[i] = rh.ray.tfar;
@@ -52,17 +43,7 @@ void occluded1(benchmark::State& state, const ShadowScene& s) {
     for (size_t i = 0; i < size_t(kRays); ++i) {
       if (s.shadow.mask[i] < 0) continue;
       RTCRay ray;
-      ray.org_x = s.shadow.light[0];
-      ray.org_y = s.shadow.light[1];
-      ray.org_z = s.shadow.light[2];
-      ray.dir_x = s.shadow.d[0][i];
-      ray.dir_y = s.shadow.d[1][i];
-      ray.dir_z = s.shadow.d[2][i];
-      ray.tnear = 0.0f;
-      ray.tfar = 1.0f;
-      ray.mask = ~0u;
-      ray.flags = 0;
-      ray.time = 0.0f;
+      setRay(ray, s.shadow.light, s.shadow.d, i, 1.0f);
       rtcInitIntersectContext(&ctx);
       rtcOccluded1(s.e->handle, &ctx, &ray);
       occluded += std::isinf(ray.tfar) && ray.tfar < 0;
@@ -90,17 +71,7 @@ void occluded4(benchmark::State& state, const ShadowScene& s) {
             const size_t i = base + size_t(y + l / 2) * kBlock + size_t(x + l % 2);
             valid[l] = s.shadow.mask[i] < 0 ? 0 : -1;
             any |= valid[l] != 0;
-            ray.org_x[l] = s.shadow.light[0];
-            ray.org_y[l] = s.shadow.light[1];
-            ray.org_z[l] = s.shadow.light[2];
-            ray.dir_x[l] = s.shadow.d[0][i];
-            ray.dir_y[l] = s.shadow.d[1][i];
-            ray.dir_z[l] = s.shadow.d[2][i];
-            ray.tnear[l] = 0.0f;
-            ray.tfar[l] = 1.0f;
-            ray.mask[l] = ~0u;
-            ray.flags[l] = 0;
-            ray.time[l] = 0.0f;
+            setRay(ray, l, s.shadow.light, s.shadow.d, i, 1.0f);
           }
           if (!any) continue;
           rtcInitIntersectContext(&ctx);

@@ -24,19 +24,7 @@ void intersect1(benchmark::State& state, const EmbreeScene& e, const RaySet& r) 
     hits = 0;
     for (size_t i = 0; i < size_t(kRays); ++i) {
       RTCRayHit rh;
-      rh.ray.org_x = r.origin[0];
-      rh.ray.org_y = r.origin[1];
-      rh.ray.org_z = r.origin[2];
-      rh.ray.dir_x = r.d[0][i];
-      rh.ray.dir_y = r.d[1][i];
-      rh.ray.dir_z = r.d[2][i];
-      rh.ray.tnear = 0.0f;
-      rh.ray.tfar = 1e30f;
-      rh.ray.mask = ~0u;
-      rh.ray.flags = 0;
-      rh.ray.time = 0.0f;
-      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-      rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+      setRayHit(rh, r.origin, r.d, i, 1e30f);
       rtcInitIntersectContext(&ctx);
       rtcIntersect1(e.handle, &ctx, &rh);
       hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
@@ -61,19 +49,7 @@ void intersect4(benchmark::State& state, const EmbreeScene& e, const RaySet& r) 
           alignas(16) RTCRayHit4 rh;
           for (int l = 0; l < 4; ++l) {
             const size_t i = base + size_t(y + l / 2) * kBlock + size_t(x + l % 2);
-            rh.ray.org_x[l] = r.origin[0];
-            rh.ray.org_y[l] = r.origin[1];
-            rh.ray.org_z[l] = r.origin[2];
-            rh.ray.dir_x[l] = r.d[0][i];
-            rh.ray.dir_y[l] = r.d[1][i];
-            rh.ray.dir_z[l] = r.d[2][i];
-            rh.ray.tnear[l] = 0.0f;
-            rh.ray.tfar[l] = 1e30f;
-            rh.ray.mask[l] = ~0u;
-            rh.ray.flags[l] = 0;
-            rh.ray.time[l] = 0.0f;
-            rh.hit.geomID[l] = RTC_INVALID_GEOMETRY_ID;
-            rh.hit.instID[0][l] = RTC_INVALID_GEOMETRY_ID;
+            setRayHit(rh, l, r.origin, r.d, i, 1e30f);
           }
           rtcInitIntersectContext(&ctx);
           rtcIntersect4(valid, e.handle, &ctx, &rh);
