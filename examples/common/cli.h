@@ -64,8 +64,9 @@ class Options {
       }
       const IntParse r = parseInt(v, o->min, o->max, o->integer);
       if (r != IntParse::ok) {
-        std::fprintf(stderr, "%s: %s '%s' is %s (accepted: %d to %d)\n", program_, o->name, v,
-                     r == IntParse::notInteger ? "not an integer" : "out of range", o->min, o->max);
+        std::fprintf(stderr, "%s: %s '%s' is %s%s\n", program_, o->name, v,
+                     r == IntParse::notInteger ? "not an integer" : "out of range",
+                     accepted(*o).c_str());
         ++bad;
       }
     }

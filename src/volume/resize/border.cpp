@@ -259,9 +259,10 @@ struct CubBorder {
   void midColumns(float* buf, int top, int k1) const {
     constexpr int kMax = 64;  // collapsed values a ring row holds
     const int n = left + right, rows = k1 - top;
+    auto column = [&](int m) { return m < left ? m : W - right + (m - left); };  // m-th border column
     if (n > kMax) {
       for (int m = 0; m < n; ++m)
-        for (int k = top; k < k1; ++k) *buf++ = colValue(k, m < left ? m : W - right + (m - left));
+        for (int k = top; k < k1; ++k) *buf++ = colValue(k, column(m));
       return;
     }
     float ring[4][kMax];
@@ -273,7 +274,7 @@ struct CubBorder {
         const int r = iy - 1 + q, slot = r & 3;  // four consecutive rows, four slots
         if (held[slot] != r) {
           const T* src = p.row(r);
-          for (int m = 0; m < n; ++m) ring[slot][m] = colSum(src, m < left ? m : W - right + (m - left));
+          for (int m = 0; m < n; ++m) ring[slot][m] = colSum(src, column(m));
           held[slot] = r;
         }
         c[q] = ring[slot];
