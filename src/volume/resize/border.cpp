@@ -255,16 +255,13 @@ struct CubBorder {
   }
   // The border columns of middle rows top .. k1 - 1 in the buffer order of fillBuffer (left
   // columns, then right ones, each column's rows in order). Each source row is collapsed once
-  // into a ring of four rows while the rows advance; the values equal colValue's.
-  void midColumns(float* buf, int top, int k1) const {
+  // into a ring of four rows while the rows advance; the values equal colValue's. False, with
+  // nothing written, when there are more border columns than a ring row holds.
+  bool midColumns(float* buf, int top, int k1) const {
     constexpr int kMax = 64;  // collapsed values a ring row holds
     const int n = left + right, rows = k1 - top;
     auto column = [&](int m) { return m < left ? m : W - right + (m - left); };  // m-th border column
-    if (n > kMax) {
-      for (int m = 0; m < n; ++m)
-        for (int k = top; k < k1; ++k) *buf++ = colValue(k, column(m));
-      return;
-    }
+    if (n > kMax) return false;
     float ring[4][kMax];
     int held[4] = {-1 - p.srcH, -1 - p.srcH, -1 - p.srcH, -1 - p.srcH};
     for (int k = top; k < k1; ++k) {
@@ -283,6 +280,7 @@ struct CubBorder {
       for (int m = 0; m < n; ++m)
         buf[ptrdiff_t(m) * rows + (k - top)] = (y[0] * c[0][m] + y[1] * c[1][m]) + (y[2] * c[2][m] + y[3] * c[3][m]);
     }
+    return true;
   }
   // A border column of a middle row: the four rows in pairs.
   float colValue(int k, int j) const {
@@ -333,10 +331,8 @@ void fillBuffer(const E& e, typename E::V* buf, int W, int H, const Lines& ln) {
   for (int k = 0; k < ln.top; ++k, buf += W) e.rowValues(k, buf);
   for (int k = H - ln.bottom; k < H; ++k, buf += W) e.rowValues(k, buf);
   const int k1 = H - ln.bottom;
-  if constexpr (requires { e.midColumns(buf, ln.top, k1); }) {
-    if (k1 > ln.top) e.midColumns(buf, ln.top, k1);
-    return;
-  }
+  if constexpr (requires { e.midColumns(buf, ln.top, k1); })
+    if (k1 <= ln.top || e.midColumns(buf, ln.top, k1)) return;
   for (int j = 0; j < ln.left; ++j)
     for (int k = ln.top; k < k1; ++k) *buf++ = e.colValue(k, j);
   for (int j = W - ln.right; j < W; ++j)
