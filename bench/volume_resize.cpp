@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "peer_seconds.h"
 #include "volume/resize/resize.h"
 #include "zvqcore.h"
 
@@ -172,25 +173,9 @@ const char* kZoomScript =
     "print(best)\n";
 
 double runZoom(int type, const Scale& sc, int order) {
-  const char* python = "/usr/bin/python3";
-  FILE* probe = std::fopen(python, "r");
-  if (probe == nullptr) return -1;
-  std::fclose(probe);
-  std::string script = kZoomScript;
-  std::string quoted;
-  for (char c : script) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
   char args[64];
-  std::snprintf(args, sizeof args, " %s %d %g %d", typeName(type), sc.side, sc.factor, order);
-  const std::string cmd = std::string(python) + " -c '" + quoted + "'" + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return -1;
-  double seconds = -1;
-  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-  pclose(p);
-  return seconds;
+  std::snprintf(args, sizeof args, "%s %d %g %d", typeName(type), sc.side, sc.factor, order);
+  return zvqr::bench::pythonPeerSeconds(kZoomScript, args);
 }
 
 // args: type, scale index, order

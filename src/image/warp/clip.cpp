@@ -111,6 +111,11 @@ int q4_ownpi_ClipQuad(const ownpi_AffineQuad quad, int x0, int y0, int x1, int y
   std::copy(quad, quad + 4, poly);
   int n = 4;
   q4_ownpi_ClipPolygon(poly, scratch, &n, x0, y0, x1, y1);
+  return ownpi_PolygonSpans(poly, n, orientation, spans, yStart, yEnd);
+}
+
+int ownpi_PolygonSpans(const ownpi_PolyVertex* poly, int n, int orientation,
+                       ownpi_RowSpan** spans, int* yStart, int* yEnd) {
   if (n < 1) return 0;
   const Box b = bounds(poly, n);
   const int ys = int(std::ceil(b.minY)), ye = int(std::floor(b.maxY));

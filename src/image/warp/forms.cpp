@@ -61,30 +61,6 @@ struct Bounds {
         y1(int(std::min<int64_t>(int64_t(r.y) + r.height - 1, INT32_MAX))) {}
 };
 
-// The rows of a clipped convex polygon as spans, as the quadrangle clip forms them; false when
-// no pixel centre is inside or the span array cannot be allocated.
-bool polygonSpans(const ownpi_PolyVertex* p, int n, int orientation, Block& spans, int* yStart,
-                  int* yEnd) {
-  double minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-  for (int i = 1; i < n; ++i) {
-    minX = std::min(minX, p[i].x);
-    maxX = std::max(maxX, p[i].x);
-    minY = std::min(minY, p[i].y);
-    maxY = std::max(maxY, p[i].y);
-  }
-  const int ys = int(std::ceil(minY)), ye = int(std::floor(maxY));
-  if (int64_t(ye) - ys + 1 <= 0) return false;
-  if (std::floor(maxX) < std::ceil(minX)) return false;
-  const int64_t len = 2 * (int64_t(ye) - ys) + 2;
-  if (len > INT32_MAX / 4) return false;
-  spans.reset(q4_zvqsMalloc_32s(int(len)));
-  if (!spans) return false;
-  *yStart = ys;
-  *yEnd = ye;
-  q4_ownpi_FindPerimeter(p, n, orientation, static_cast<ownpi_RowSpan*>(spans.get()));
-  return true;
-}
-
 // Destination rows at yStart, the work row of the cubic kind, and the kernel of the 8u, 32f,
 // 16u table; nothing is written when the work row cannot be allocated.
 ZvqStatusCode runKernel(const void* pSrc, ZvqiImageSize srcSize, int srcStep, void* pDst,
@@ -241,8 +217,10 @@ ZvqStatusCode q4_ownpi_WarpAffineQ(const void* pSrc, ZvqiImageSize srcSize, int 
       poly[k] = {(M[0][2] + M[0][0] * x) + M[0][1] * y, (M[1][2] + M[1][0] * x) + M[1][1] * y};
     }
     q4_ownpi_ClipPolygon(poly, scratch, &n, b.x0, b.y0, b.x1, b.y1);
-    if (n < 1 || !polygonSpans(poly, n, orientation, spans, &yStart, &yEnd))
+    ownpi_RowSpan* spanPtr = nullptr;
+    if (!ownpi_PolygonSpans(poly, n, orientation, &spanPtr, &yStart, &yEnd))
       return zvqStatusWarnQuadOutside;
+    spans.reset(spanPtr);
   }
   if (ZvqStatusCode s = runKernel(pSrc, srcSize, srcStep, pDst, dstStep, dstRoi.width, code, kind,
                                   spans, yStart, yEnd, inverseOf(Ac)))

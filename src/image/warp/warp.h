@@ -135,6 +135,10 @@ void q4_ownpi_GetAffineTransformQ(const ownpi_AffineQuad quadA, const ownpi_Affi
 // caller with q4_zvqsFree); 0 when no pixel centre is inside or the allocation fails.
 int q4_ownpi_ClipQuad(const ownpi_AffineQuad quad, int x0, int y0, int x1, int y1, int orientation,
                       ownpi_RowSpan** spans, int* yStart, int* yEnd);
+// The same spans for a convex polygon of n vertices already clipped to the rectangle; 0 also
+// when n < 1.
+int ownpi_PolygonSpans(const ownpi_PolyVertex* poly, int n, int orientation,
+                       ownpi_RowSpan** spans, int* yStart, int* yEnd);
 // Clips the convex polygon of *count vertices in poly to the rectangle (result in poly).
 // Both arrays need room for the largest count a pass can reach plus one closing copy.
 void q4_ownpi_ClipPolygon(ownpi_PolyVertex* poly, ownpi_PolyVertex* scratch, int* count, int x0,
