@@ -24,6 +24,21 @@ inline void clampTaps(int64_t base, int first, int n, int32_t idx[N]) {
   }
 }
 
+// Column and row taps in index form rewritten into the offset form the helpers read: columns
+// as the first index, then k - 0; rows as the span, then k - (k - 1).
+template <int N>
+struct TapOffsets {
+  int32_t x[N], y[N];
+  TapOffsets(const int32_t xs[N], const int32_t ys[N]) {
+    x[0] = xs[0];
+    y[0] = ys[N - 1] - ys[0];
+    for (int k = 1; k < N; ++k) {
+      x[k] = xs[k] - xs[0];
+      y[k] = ys[k] - ys[k - 1];
+    }
+  }
+};
+
 // Saturate, then add one half and round down; 32f flushes magnitudes below the normal range to
 // +0.
 template <class T>
@@ -51,20 +66,15 @@ using PlaneBHelper = void (*)(const T* const pSrcPlanes[], int srcStep, int srcO
 
 // Point i of a row through a border helper: N taps per axis from the kernel's own bases ix, iy
 // (so that they agree with the fractions), starting `first` taps before them, clamped to the
-// image; columns as the first index, then k - 0; rows as the span, then k - (k - 1).
+// image, in offset form.
 template <int N, class T, class L, class F>
 void borderPoint(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i, int ix, int iy,
                  int first, int xLast, int yLast, F fx, F fy, PixelBHelper<T, F> pixelB,
                  PlaneBHelper<T, F> planeB) {
-  int32_t xs[N], ys[N], xo[N], yo[N];
+  int32_t xs[N], ys[N];
   clampTaps<N>(ix, first, xLast + 1, xs);
   clampTaps<N>(iy, first, yLast + 1, ys);
-  xo[0] = xs[0];
-  yo[0] = ys[N - 1] - ys[0];
-  for (int k = 1; k < N; ++k) {
-    xo[k] = xs[k] - xs[0];
-    yo[k] = ys[k] - ys[k - 1];
-  }
+  const TapOffsets<N> o(xs, ys);
   const int step = int(src.step);
   if constexpr (L::planar) {
     const T* planes[L::planes];
@@ -74,10 +84,10 @@ void borderPoint(const Source<T, L>& src, const DestRow<T, L>& dst, ptrdiff_t i,
       rows[k] = &dst.at(0, k);
     }
     const int off = int(ptrdiff_t(ys[0]) * src.step + ptrdiff_t(xs[0]) * ptrdiff_t(sizeof(T)));
-    planeB(planes, step, off, rows, int(i), L::planes, fx, fy, xo, yo);
+    planeB(planes, step, off, rows, int(i), L::planes, fx, fy, o.x, o.y);
   } else {
     const T* corner = src.row(ys[0], 0) + ptrdiff_t(xs[0]) * L::stride;
-    pixelB(corner, step, L::stride, &dst.at(i, 0), L::channels, fx, fy, xo, yo);
+    pixelB(corner, step, L::stride, &dst.at(i, 0), L::channels, fx, fy, o.x, o.y);
   }
 }
 

@@ -67,18 +67,6 @@ void q4_ownpi_dInterPoint_C_Plane_32f(const float* const pSrcPlanes[], int srcSt
 // Tap indices of one axis, clamped to 0 .. n - 1: b = trunc(v + 1e-7), taps b - 1 .. b + 2.
 void q4_setIndexCR(double v, int32_t n, int32_t idx[4]);
 
-namespace ownpi {
-
-// Column and row taps in index form rewritten into the offset form the helpers read.
-struct CROffsets {
-  int32_t x[4], y[4];
-  CROffsets(const int32_t xs[4], const int32_t ys[4])
-      : x{xs[0], xs[1] - xs[0], xs[2] - xs[0], xs[3] - xs[0]},
-        y{ys[3] - ys[0], ys[1] - ys[0], ys[2] - ys[1], ys[3] - ys[2]} {}
-};
-
-}  // namespace ownpi
-
 // Per-point helpers over taps in offset form (columns: x0, then x_k - x_0; rows: y_3 - y_0, then
 // y_k - y_(k-1)), in double precision.
 // X(type token, element, fraction type)

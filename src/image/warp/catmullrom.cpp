@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "image/kernels/border.h"
 #include "image/kernels/cubic.h"
 #include "image/kernels/cubic_simd.h"
 #include "image/kernels/frame.h"
@@ -113,7 +114,7 @@ inline void crBorder(const Source<T, L>& src, const DestRow<T, L>& dst, int x, d
   int32_t xs[4], ys[4];
   q4_setIndexCR(u, xLast + 1, xs);
   q4_setIndexCR(v, yLast + 1, ys);
-  const CROffsets o(xs, ys);
+  const TapOffsets<4> o(xs, ys);
   const int step = int(src.step);
   if constexpr (L::planar) {
     const T* planes[L::planes];
